@@ -1,0 +1,103 @@
+// The graphics adapter: video memory, modes, port writes, BIOS video services
+// and the graphics library with its built-in drivers; a record of all of it
+// for tests; and rendering of the display to an RGB frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+class Heap;
+
+enum class VideoMode { kText, kHercules, kCga, kEga, kVga };
+const char* VideoModeName(VideoMode mode);  // "text", "hercules", "cga", "ega", "vga"
+
+// Video segments the programs write.
+inline constexpr std::uint16_t kSegmentB800 = 0xB800;  // 32 KiB: Hercules page 1, CGA
+inline constexpr std::uint16_t kSegmentA000 = 0xA000;  // 64 KiB: EGA/VGA (all planes at once)
+
+// Drivers of the graphics library.
+enum class GraphDriver { kCga, kEga, kVga };
+
+// What the program did to the hardware, in order.
+struct AdapterEvent {
+  enum class Kind {
+    kPortWrite,        // port, value
+    kBiosSetMode,      // value = mode
+    kBiosSetPalette,   // port = register, value = palette value
+    kGraphInit,        // driver, text = driver directory
+    kGraphRestoreCrt,  // graphics library restores the text mode
+    kGraphClose,       // graphics library shut down
+  };
+  Kind kind = Kind::kPortWrite;
+  std::uint16_t port = 0;
+  std::uint8_t value = 0;
+  GraphDriver driver = GraphDriver::kCga;
+  std::string text;
+  bool operator==(const AdapterEvent&) const = default;
+};
+
+// One rendered picture: RGB triples, one pixel per adapter pixel, and the
+// aspect a monitor showed it at.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3
+  int aspect_x = 4;
+  int aspect_y = 3;
+};
+
+class Adapter {
+ public:
+  Adapter();
+
+  // Processor access to video memory: segment 0xB800 (32 KiB) or 0xA000 (64 KiB).
+  std::span<std::uint8_t> Segment(std::uint16_t segment);
+
+  // Port output; Hercules mode control 0x8A on port 0x3B8 (after the
+  // configuration switch allowed graphics) turns Hercules graphics on.
+  void OutPort(std::uint16_t port, std::uint8_t value);
+  // INT 10h AH=00h: mode 3 (and 2, 7) is text.
+  void BiosSetMode(std::uint8_t mode);
+  // INT 10h AX=1000h: palette register `reg` (0-15) := 6-bit rgbRGB `value`.
+  void BiosSetPaletteRegister(std::uint8_t reg, std::uint8_t value);
+
+  // The graphics library. Initialise takes the driver's memory from `heap`
+  // and clears the mode's video memory, as the BIOS mode set does.
+  void GraphInit(GraphDriver driver, const std::string& driver_directory, Heap& heap);
+  void GraphRestoreCrtMode();
+  // Shuts down, returning the driver memory to the heap; nothing when the
+  // library is not initialised.
+  void GraphClose(Heap& heap);
+  bool GraphInitialised() const;
+
+  VideoMode mode() const { return mode_; }
+  std::uint8_t PaletteRegister(int reg) const { return palette_[reg & 15]; }
+
+  // Everything recorded since the last ClearEvents.
+  const std::vector<AdapterEvent>& events() const { return events_; }
+  void ClearEvents() { events_.clear(); }
+
+  // The current graphics display as a frame (empty frame in text mode).
+  Frame Render() const;
+
+  // RGB of a 6-bit EGA palette value (rgbRGB: bit 5/4/3 low intensity r/g/b,
+  // bit 2/1/0 high intensity R/G/B).
+  static std::array<std::uint8_t, 3> EgaColour(std::uint8_t value);
+
+ private:
+  std::vector<std::uint8_t> b800_;
+  std::vector<std::uint8_t> a000_;
+  VideoMode mode_ = VideoMode::kText;
+  std::array<std::uint8_t, 16> palette_{};
+  std::uint8_t hercules_config_ = 0;
+  bool graph_initialised_ = false;
+  std::span<std::uint8_t> driver_memory_;
+  std::vector<AdapterEvent> events_;
+};
+
+}  // namespace pc

@@ -1,0 +1,52 @@
+// The program heap: one arena, first fit, and the largest free block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace pc {
+
+// Bytes of the built-in graphics library driver taken while a CGA, EGA or VGA
+// mode is on.
+inline constexpr std::size_t kGraphicsDriverBytes = 6 * 1024;
+// Default capacity: ten slots' buffers of every kind (32767 + 16385 + 32767 +
+// 38560 each), the 50,001-byte load buffer, a graphics driver, and the 10,000
+// bytes of head room the viewer's memory rule asks above a buffer.
+std::size_t DefaultHeapBytes();
+
+class Heap {
+ public:
+  explicit Heap(std::size_t capacity_bytes);
+
+  // Allocates `size_bytes`; run-time error 203 (heap overflow) when that is
+  // more than the largest free block. Block bookkeeping lives outside the
+  // arena, so a block costs exactly its size.
+  std::span<std::uint8_t> Allocate(std::size_t size_bytes);
+  // Returns a block given by Allocate.
+  void Free(std::span<std::uint8_t> block);
+  // The largest block that could be allocated now in one piece.
+  std::size_t LargestFreeBlock() const;
+  // Total free bytes.
+  std::size_t FreeBytes() const;
+  std::size_t CapacityBytes() const { return capacity_bytes_; }
+  // Number of Allocate calls so far (benchmarks check reuse with it).
+  std::size_t AllocationCount() const { return allocation_count_; }
+
+ private:
+  std::size_t capacity_bytes_ = 0;
+  std::unique_ptr<std::uint8_t[]> arena_;
+  std::map<std::size_t, std::size_t> free_;  // offset -> size, coalesced
+  std::map<std::size_t, std::size_t> used_;  // offset -> size
+  std::size_t allocation_count_ = 0;
+};
+
+// Capacity from PC_HEAP (bytes); nullopt with `error` set when the value is
+// malformed; DefaultHeapBytes() when unset.
+std::optional<std::size_t> HeapBytesFromEnvironment(std::string& error);
+
+}  // namespace pc

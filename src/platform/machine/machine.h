@@ -1,0 +1,60 @@
+// The emulated PC a program runs on: one struct that holds every platform
+// service, built fresh for each run (and each test).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/adapter/adapter.h"
+#include "platform/dos/dos.h"
+#include "platform/frontend/frontend.h"
+#include "platform/heap/heap.h"
+#include "platform/pc/pc.h"
+#include "platform/runtime/runtime.h"
+
+namespace pc {
+
+struct Machine {
+  Machine(Dos dos_, std::size_t heap_bytes, std::unique_ptr<FrontEnd> front_end_);
+  ~Machine();
+
+  Dos dos;
+  Heap heap;
+  Runtime runtime;
+  TextScreen screen;
+  Keyboard keyboard;
+  Clock clock;
+  Adapter adapter;
+  std::unique_ptr<FrontEnd> front_end;
+
+  // Waits for a key if none is waiting, then takes it (raw BIOS character;
+  // an extended key gives 0 and then its scan code). Returns nothing special
+  // on Ctrl-Break: callers check keyboard.CtrlBreakPending().
+  std::uint8_t ReadKey();
+  // Key-available test (polls the front end; consumes nothing).
+  bool KeyAvailable();
+  // Waits `delay_ms` of clock time.
+  void Delay(std::uint32_t delay_ms);
+  // Tells the front end the screen, mode or video memory changed.
+  void Present();
+  void Bell();
+};
+
+// Which front end PC_DISPLAY asks for ("terminal", "headless"), the terminal
+// by default when standard input and output are terminals.
+enum class FrontEndKind { kTerminal, kHeadless };
+std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error);
+
+// Builds the machine a program runs on from the environment: PC_DRIVES,
+// PC_HEAP, PC_DISPLAY and, for headless, PC_KEYS (else standard input).
+// nullptr with `error` set (naming the variable, or the script's line and
+// token) when something is malformed.
+std::unique_ptr<Machine> MachineFromEnvironment(std::string& error);
+
+// Runs `program` on `machine` as a DOS program: Start, run with exit hooks,
+// Finish; returns the exit code.
+int RunOnMachine(Machine& machine, const std::function<void()>& program);
+
+}  // namespace pc
