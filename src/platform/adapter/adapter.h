@@ -61,21 +61,33 @@ class Adapter {
   // Port output; Hercules mode control 0x8A on port 0x3B8 (after the
   // configuration switch allowed graphics) turns Hercules graphics on.
   void OutPort(std::uint16_t port, std::uint8_t value);
-  // INT 10h AH=00h: mode 3 (and 2, 7) is text.
+  // INT 10h AH=00h: mode 3 (and 2, 7) is text; 6, 0x10 and 0x12 are the
+  // CGA, EGA and VGA graphics modes and clear their memory unless bit 7 is
+  // set; other modes change nothing. A mode set loads the default palette.
   void BiosSetMode(std::uint8_t mode);
   // INT 10h AX=1000h: palette register `reg` (0-15) := 6-bit rgbRGB `value`.
   void BiosSetPaletteRegister(std::uint8_t reg, std::uint8_t value);
 
   // The graphics library. Initialise takes the driver's memory from `heap`
-  // and clears the mode's video memory, as the BIOS mode set does.
+  // (run-time error 203 when it does not fit), clears the mode's video
+  // memory as the BIOS mode set does, and loads the default palette. A
+  // second initialise replaces the driver rather than loading another.
   void GraphInit(GraphDriver driver, const std::string& driver_directory, Heap& heap);
+  // Back to the 80 x 25 text mode (the mode every program starts in).
   void GraphRestoreCrtMode();
-  // Shuts down, returning the driver memory to the heap; nothing when the
-  // library is not initialised.
+  // Shuts down, returning the driver memory to the heap and leaving a
+  // library graphics mode for text; nothing when the library is not
+  // initialised. Every call is recorded.
   void GraphClose(Heap& heap);
+  // Whether the graphics library holds a driver.
   bool GraphInitialised() const;
 
+  // The mode on display.
   VideoMode mode() const { return mode_; }
+  // False while the Hercules mode control has the screen blanked (bit 3
+  // clear); a BIOS or library mode set turns the screen on again.
+  bool DisplayEnabled() const { return display_enabled_; }
+  // Palette register `reg` (0-15), a 6-bit rgbRGB value.
   std::uint8_t PaletteRegister(int reg) const { return palette_[reg & 15]; }
 
   // Everything recorded since the last ClearEvents.
@@ -94,9 +106,11 @@ class Adapter {
   std::vector<std::uint8_t> a000_;
   VideoMode mode_ = VideoMode::kText;
   std::array<std::uint8_t, 16> palette_{};
-  std::uint8_t hercules_config_ = 0;
+  std::uint8_t hercules_config_ = 0;  // last value written to port 0x3BF
+  bool hercules_page1_ = false;       // Hercules shows its second 32 KiB (B800)
+  bool display_enabled_ = true;
   bool graph_initialised_ = false;
-  std::span<std::uint8_t> driver_memory_;
+  std::span<std::uint8_t> driver_memory_;  // the heap block the driver holds
   std::vector<AdapterEvent> events_;
 };
 

@@ -16,18 +16,21 @@ namespace pc {
 inline constexpr std::size_t kGraphicsDriverBytes = 6 * 1024;
 // Default capacity: ten slots' buffers of every kind (32767 + 16385 + 32767 +
 // 38560 each), the 50,001-byte load buffer, a graphics driver, and the 10,000
-// bytes of head room the viewer's memory rule asks above a buffer.
+// bytes of head room the viewer's memory rule asks above a buffer, plus
+// 16 KiB of slack for the programs' other small blocks.
 std::size_t DefaultHeapBytes();
 
 class Heap {
  public:
   explicit Heap(std::size_t capacity_bytes);
 
-  // Allocates `size_bytes`; run-time error 203 (heap overflow) when that is
+  // Allocates `size_bytes` (first fit, lowest address); run-time error 203 (heap overflow) when that is
   // more than the largest free block. Block bookkeeping lives outside the
   // arena, so a block costs exactly its size.
   std::span<std::uint8_t> Allocate(std::size_t size_bytes);
-  // Returns a block given by Allocate.
+  // Returns a block given by Allocate, exactly as given; anything else (a
+  // foreign or altered span, a second free) is run-time error 204, invalid
+  // pointer operation. An empty span is ignored.
   void Free(std::span<std::uint8_t> block);
   // The largest block that could be allocated now in one piece.
   std::size_t LargestFreeBlock() const;
@@ -45,8 +48,9 @@ class Heap {
   std::size_t allocation_count_ = 0;
 };
 
-// Capacity from PC_HEAP (bytes); nullopt with `error` set when the value is
-// malformed; DefaultHeapBytes() when unset.
+// Capacity from PC_HEAP (decimal bytes, 0 to 1 GiB); nullopt with `error`
+// set, naming PC_HEAP, when the value is malformed; DefaultHeapBytes() when
+// unset.
 std::optional<std::size_t> HeapBytesFromEnvironment(std::string& error);
 
 }  // namespace pc

@@ -21,19 +21,23 @@ struct Cell {
 
 class TextScreen {
  public:
-  // Column and row from 0.
+  // Column and row from 0, inside the screen. Writing through At does not
+  // bump `version`: whoever writes cells bumps it once the change is done.
   Cell& At(int column, int row) { return cells_[row * kTextColumns + column]; }
   const Cell& At(int column, int row) const { return cells_[row * kTextColumns + column]; }
+  // Blanks every cell in `attribute` and bumps `version`; the cursor stays.
   void Clear(std::uint8_t attribute = 0x07);
 
   // Hardware cursor, from 0.
   int cursor_column = 0;
   int cursor_row = 0;
   bool cursor_visible = true;
-  // Bumped on every change, so that front ends redraw only when needed.
+  // Bumped on every change, so that front ends redraw only when needed:
+  // Clear bumps it; code that writes cells or moves the cursor bumps it.
   std::uint64_t version = 0;
 
-  // Row `row` as UTF-8 with trailing blanks removed.
+  // Row `row` as UTF-8 with trailing blanks removed (character 0 reads as a
+  // blank); empty for a row outside the screen.
   std::string RowText(int row) const;
 
  private:
@@ -52,16 +56,24 @@ enum class ScanCode : std::uint8_t {
 // key is 0 followed by its scan code.
 class Keyboard {
  public:
+  // An ordinary key: its character.
   void PushChar(std::uint8_t character);
+  // An extended key: 0, then its scan code.
   void PushExtended(std::uint8_t scan_code);
+  // Ctrl-Break puts nothing in the buffer; it raises a flag.
   void PressCtrlBreak() { ctrl_break_ = true; }
+  // True while a character is waiting; consumes nothing.
   bool Available() const { return !buffer_.empty(); }
-  // Takes the next character; only when Available().
+  // Takes the next character; 0 when the buffer is empty (callers check
+  // Available() first).
   std::uint8_t Take();
+  // Throws away every waiting character.
   void Clear() { buffer_.clear(); }
   // Returns and clears the Ctrl-Break flag.
   bool TakeCtrlBreak();
+  // Whether Ctrl-Break was pressed and not yet taken.
   bool CtrlBreakPending() const { return ctrl_break_; }
+  // Characters waiting (an extended key counts two).
   std::size_t Size() const { return buffer_.size(); }
 
  private:
@@ -75,9 +87,10 @@ struct Clock {
   std::uint64_t now_ms = 0;
 };
 
-// Unicode code point of a code page 437 character (graphic forms for 0-31).
+// Unicode code point of a code page 437 character: 0 is a blank, 1-31 and
+// 127 their graphic forms.
 char32_t Cp437ToUnicode(std::uint8_t character);
-// UTF-8 of a code point.
+// UTF-8 of a code point (U+FFFD for a surrogate or a value past Unicode).
 std::string Utf8(char32_t code_point);
 
 }  // namespace pc

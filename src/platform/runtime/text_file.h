@@ -1,5 +1,6 @@
 // Reading a DOS text file as the run-time did: CR or CR LF line ends, Ctrl-Z
-// ends the file.
+// ends the file. A bare LF also ends a line, so that a file edited on the
+// host reads the same.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,11 @@ class TextReader {
 };
 
 // Number parsing shared by file and console input: the whole of `text` must
-// be a number. Integers accept a sign and "$" for hexadecimal.
+// be a number, without blanks. Integers accept a sign and "$" for
+// hexadecimal, and must fit 32 bits.
 std::optional<std::int32_t> ParseInteger(std::string_view text);
+// Reals: [sign] digits [. digits] [e [sign] digits], where either side of
+// the point may be empty (".5", "5."); too large is nullopt, too small 0.
 std::optional<double> ParseReal(std::string_view text);
 
 }  // namespace pc

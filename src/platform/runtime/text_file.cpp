@@ -1,0 +1,135 @@
+#include "platform/runtime/text_file.h"
+
+#include <charconv>
+#include <limits>
+
+#include "platform/runtime/runtime.h"
+
+namespace pc {
+
+namespace {
+
+constexpr char kCtrlZ = 26;  // DOS end-of-file mark in a text file
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+// Blanks and control characters separate numbers in a text file.
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+TextReader::TextReader(std::string bytes) : bytes_(std::move(bytes)) {
+  // Nothing after a Ctrl-Z is part of the file.
+  if (std::size_t end = bytes_.find(kCtrlZ); end != std::string::npos) bytes_.resize(end);
+}
+
+bool TextReader::AtEnd() const { return position_ >= bytes_.size(); }
+
+std::string TextReader::ReadString(std::size_t max_length) {
+  std::string text;
+  while (!AtEnd() && text.size() < max_length) {
+    char c = bytes_[position_];
+    // A bare LF ends a line too, so that a file written on the host reads
+    // as the same lines; in a DOS file it only ever follows a CR.
+    if (c == kCr || c == kLf) break;
+    text.push_back(c);
+    ++position_;
+  }
+  return text;
+}
+
+std::int32_t TextReader::ReadInteger() {
+  while (!AtEnd() && IsSeparator(bytes_[position_])) ++position_;
+  if (AtEnd()) return 0;
+  std::size_t start = position_;
+  while (!AtEnd() && !IsSeparator(bytes_[position_])) ++position_;
+  std::optional<std::int32_t> value =
+      ParseInteger(std::string_view(bytes_).substr(start, position_ - start));
+  if (!value) RunError(error::kInvalidNumber);
+  return *value;
+}
+
+void TextReader::SkipLine() {
+  while (!AtEnd() && bytes_[position_] != kCr && bytes_[position_] != kLf) ++position_;
+  if (AtEnd()) return;
+  if (bytes_[position_] == kCr) {
+    ++position_;
+    if (!AtEnd() && bytes_[position_] == kLf) ++position_;
+  } else {
+    ++position_;  // a bare LF
+  }
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  bool hex = !text.empty() && text.front() == '$';
+  if (hex) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  // Accumulated as a magnitude; -2147483648 is the one value whose
+  // magnitude does not fit the positive range.
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (char c : text) {
+    int digit = hex ? HexValue(c) : (IsDigit(c) ? c - '0' : -1);
+    if (digit < 0) return std::nullopt;
+    magnitude = magnitude * (hex ? 16 : 10) + digit;
+    if (magnitude > kLimit) return std::nullopt;
+  }
+  if (!negative && magnitude == kLimit) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::optional<double> ParseReal(std::string_view text) {
+  // [sign] digits [. digits] [e|E [sign] digits], and also ".5" and "5.":
+  // the forms a person types at a number prompt. Nothing else: no "inf",
+  // "nan" or hexadecimal, whatever the host library would take.
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::size_t number_start = i;
+  int digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  bool exponent_negative = false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
+    int exponent_digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  // The text is now known to be plain decimal: the library converts it,
+  // correctly rounded.
+  double value = 0;
+  const char* first = text.data() + number_start;
+  const char* last = text.data() + text.size();
+  auto [end, status] = std::from_chars(first, last, value, std::chars_format::general);
+  if (status == std::errc::result_out_of_range) {
+    // Too small to hold is zero; too large is not a number we can keep.
+    if (!exponent_negative) return std::nullopt;
+    value = 0;
+  } else if (status != std::errc() || end != last) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace pc
