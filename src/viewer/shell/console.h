@@ -3,6 +3,7 @@
 // cell screen and keyboard. Ctrl-Break is noticed at every key read and write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,9 +59,20 @@ class Console {
   pc::Machine& machine() { return machine_; }
 
  private:
+  // Ctrl-Break pending: "^C", a line end, and run-time error 255.
   void CheckBreak();
+  // One character at the cursor: bell, backspace, LF and CR act; others are
+  // stored, with wrapping and scrolling. No Ctrl-Break check, no redraw.
   void PutRaw(std::uint8_t character);
+  // Next row of the window, scrolling it up on its bottom row.
   void LineFeed();
+  // Steps back one cell (to the row above after a wrap) and blanks it.
+  void EraseBack();
+  // Blanks `row` (from 0) from `from_column` (from 0) to the window's right edge.
+  void BlankRow(int row, int from_column);
+  void SetCursor(int column, int row);  // absolute, from 0
+  // The screen changed: tells the front end.
+  void Changed();
 
   pc::Machine& machine_;
   int x1_ = 1, y1_ = 1, x2_ = pc::kTextColumns, y2_ = pc::kTextRows;  // from 1

@@ -12,6 +12,8 @@ namespace zorivan {
 // Runs the whole viewer on `machine` (start-up, loop, exit report) and
 // returns the program's exit code.
 int RunZorivan(pc::Machine& machine, const std::vector<std::string>& arguments);
+// Runs the whole viewer with an existing state (tests inspect it afterwards).
+int RunViewer(Viewer& viewer);
 
 // Start-up steps 1 to 14 (allocation, state, exit hook, PathName, environ.par,
 // command-line pictures, list screen).

@@ -1,0 +1,249 @@
+#include "viewer/shell/startup.h"
+
+#include <algorithm>
+
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/text_file.h"
+#include "viewer/display/browsing.h"
+#include "viewer/display/movie.h"
+#include "viewer/display/picture_display.h"
+#include "viewer/display/screen_modes.h"
+#include "viewer/screens/directory_listing.h"
+#include "viewer/screens/picture_list.h"
+#include "viewer/shell/command_reader.h"
+#include "viewer/shell/exit_report.h"
+#include "viewer/store/disk_navigation.h"
+#include "viewer/store/loader.h"
+#include "viewer/store/picture_store.h"
+
+namespace zorivan {
+
+namespace {
+
+// Text colours of the whole run: white on blue.
+constexpr int kTextBackground = 1;
+constexpr int kTextForeground = 15;
+// Arguments 2 to 11 name pictures; later ones are ignored.
+constexpr std::size_t kMaxArguments = 11;
+// environ.par: line 1 the screen type, 4 and 5 the colours, 11 lines in all.
+constexpr int kEnvironLinesAfterColours = 6;
+constexpr std::uint8_t kSearchEverything = 63;
+
+// Strings hold at most 255 characters, as the language's string type did.
+std::string Capped(std::string text) {
+  if (text.size() > kMaxString) {
+    text.resize(kMaxString);
+  }
+  return text;
+}
+
+bool HasDot(const std::string& text) { return text.find('.') != std::string::npos; }
+
+// Reads the whole file `name`; every failure ends the program with its code.
+std::string ReadWholeFile(pc::Dos& dos, const std::string& name) {
+  pc::DosResult<pc::FileHandle> handle = dos.Open(name);
+  if (!handle.ok()) {
+    pc::RunError(handle.error);
+  }
+  pc::DosResult<std::uint32_t> size = dos.FileSize(handle.value);
+  if (!size.ok()) {
+    pc::RunError(size.error);
+  }
+  std::string bytes(size.value, '\0');
+  pc::DosResult<std::size_t> read = dos.Read(
+      handle.value, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!read.ok()) {
+    pc::RunError(read.error);
+  }
+  bytes.resize(std::min(read.value, bytes.size()));
+  if (int error = dos.Close(handle.value); error != 0) {
+    pc::RunError(error);
+  }
+  return bytes;
+}
+
+// The current directory of the current drive, with exactly one backslash at
+// the end (C:\ or C:\DATA\).
+std::string CurrentPathName(pc::Dos& dos) {
+  pc::DosResult<std::string> directory = dos.CurrentDirectory(0);
+  if (!directory.ok()) {
+    pc::RunError(directory.error);
+  }
+  std::string path = std::string(1, static_cast<char>('A' + dos.CurrentDrive())) + ":\\" +
+                     directory.value + "\\";
+  if (std::size_t doubled = path.find("\\\\"); doubled != std::string::npos) {
+    path.erase(doubled, 1);
+  }
+  return Capped(path);
+}
+
+// One name of the command line: load it, move the start slot on by the files
+// it matched, and write a message it left.
+void LoadArgument(Viewer& viewer, std::string file_spec, int& start_slot) {
+  viewer.file_spec = Capped(std::move(file_spec));
+  LoadMatchingPictures(viewer, viewer.file_spec, start_slot);
+  if (FileExists(viewer, viewer.file_spec)) {
+    start_slot += viewer.disk_file_count;
+  }
+  if (!viewer.status_message.empty()) {
+    viewer.console.WriteLn(viewer.status_message);
+  }
+}
+
+void PrintStatus(Viewer& viewer) {
+  if (!viewer.graphics_on || !viewer.status_message.empty()) {
+    viewer.console.WriteLn(viewer.status_message);
+  }
+}
+
+}  // namespace
+
+int RunZorivan(pc::Machine& machine, const std::vector<std::string>& arguments) {
+  Viewer viewer(machine, arguments);
+  return RunViewer(viewer);
+}
+
+int RunViewer(Viewer& viewer) {
+  return pc::RunOnMachine(viewer.machine, [&viewer] {
+    StartUp(viewer);
+    RunCommandLoop(viewer);
+  });
+}
+
+void StartUp(Viewer& viewer) {
+  AllocateLoadBuffer(viewer);
+  viewer.speed_factor = -1.0;
+  // Picture files are opened read only: the DOS layer opens every file so.
+  viewer.current_graphics_mode.clear();
+  viewer.disk_cursor = 0;
+  viewer.current_slot = 1;
+  viewer.disk_list_pending = true;
+  viewer.graphics_on = false;
+  viewer.console.TextBackground(kTextBackground);
+  viewer.console.TextColor(kTextForeground);
+  InstallExitReport(viewer);
+  for (PictureSlot& slot : viewer.slots) {
+    slot.tagged = false;
+  }
+  viewer.path_name = CurrentPathName(viewer.machine.dos);
+  viewer.status_message.clear();
+  InitAcceptedKeys(viewer);
+  ReadEnvironPar(viewer);
+  for (PictureSlot& slot : viewer.slots) {
+    slot.file_name.clear();
+    slot.allocated.fill(false);
+  }
+  LoadCommandLinePictures(viewer);
+  DrawPictureList(viewer);
+}
+
+void ReadEnvironPar(Viewer& viewer) {
+  const std::string directory = viewer.arguments.empty() ? std::string() : viewer.arguments[0];
+  pc::TextReader reader(ReadWholeFile(viewer.machine.dos, Capped(directory + "\\environ.par")));
+  viewer.screen_type = reader.ReadString(kMaxScreenType);
+  reader.SkipLine();
+  reader.SkipLine();
+  reader.SkipLine();
+  // A colour keeps the low 8 bits of the number written.
+  viewer.foreground_colour = static_cast<std::uint8_t>(reader.ReadInteger() & 0xFF);
+  reader.SkipLine();
+  viewer.background_colour = static_cast<std::uint8_t>(reader.ReadInteger() & 0xFF);
+  reader.SkipLine();
+  for (int line = 0; line < kEnvironLinesAfterColours; ++line) {
+    reader.SkipLine();
+  }
+}
+
+void LoadCommandLinePictures(Viewer& viewer) {
+  const std::vector<std::string>& arguments = viewer.arguments;
+  if (arguments.size() == 1) {
+    viewer.file_spec = "*.pic";
+    LoadMatchingPictures(viewer, viewer.file_spec, 1);
+    viewer.file_spec = "*.cmp";
+    LoadMatchingPictures(viewer, viewer.file_spec, 1 + viewer.last_load_count);
+    return;
+  }
+  const std::size_t count = std::min(arguments.size(), kMaxArguments);
+  int start_slot = 1;
+  // A name without a dot is tried as .pic first, then as .cmp with the rest.
+  for (std::size_t i = 1; i < count; ++i) {
+    if (!HasDot(arguments[i])) {
+      LoadArgument(viewer, arguments[i] + ".pic", start_slot);
+    }
+  }
+  for (std::size_t i = 1; i < count; ++i) {
+    LoadArgument(viewer, HasDot(arguments[i]) ? arguments[i] : arguments[i] + ".cmp", start_slot);
+  }
+}
+
+bool FileExists(Viewer& viewer, const std::string& name) {
+  pc::SearchRecord record;
+  return viewer.machine.dos.FindFirst(name, kSearchEverything, record) != pc::error::kNoMoreFiles;
+}
+
+void RunCommandLoop(Viewer& viewer) {
+  do {
+    ReadCommand(viewer, viewer.command_word, viewer.command_slot, viewer.file_spec);
+    DispatchCommand(viewer);
+    PrintStatus(viewer);
+  } while (viewer.command_word != "Quit");
+}
+
+void DispatchCommand(Viewer& viewer) {
+  const std::string& word = viewer.command_word;
+  Console& console = viewer.console;
+  if (word == "Load") {
+    LoadMatchingPictures(viewer, viewer.file_spec, viewer.command_slot);
+  } else if (word == "Display") {
+    DisplaySlot(viewer, viewer.command_slot);
+  } else if (word == "Show") {
+    DrawPictureList(viewer);
+  } else if (word == "Quit") {
+    LeaveGraphicsMode(viewer);
+    console.ClrScr();
+    viewer.status_message.clear();
+  } else if (word == "Tag") {
+    ToggleTag(viewer, viewer.command_slot);
+  } else if (word == "Cycle") {
+    CycleTagged(viewer, viewer.speed_factor);
+  } else if (word == "Movie") {
+    PlayMovie(viewer, viewer.speed_factor);
+  } else if (word == "esc") {
+    if (viewer.graphics_on) {
+      DrawPictureList(viewer);
+    } else {
+      LeaveGraphicsMode(viewer);
+      console.ClrScr();
+      viewer.status_message.clear();
+      console.ClrScr();
+      pc::Halt(0);
+    }
+  } else if (word == "Dir") {
+    if (viewer.graphics_on) {
+      DrawPictureList(viewer);
+    }
+    console.WriteLn("Enter directory mask (*.pic): ");
+    console.ClrEol();
+    viewer.directory_mask = console.ReadString(kMaxString);
+    if (viewer.directory_mask.empty()) {
+      viewer.directory_mask = "*.pic";
+    }
+    ListDirectory(viewer, viewer.directory_mask, 0);
+    viewer.status_message.clear();
+  } else if (word == "up") {
+    ShowPreviousSlot(viewer);
+  } else if (word == "down") {
+    ShowNextSlot(viewer);
+  } else if (word == "pgup") {
+    PreviousDiskPicture(viewer);
+  } else if (word == "pgdown") {
+    NextDiskPicture(viewer);
+  } else if (word == "home") {
+    FirstDiskPicture(viewer);
+  } else if (word == "nextbuffer") {
+    AdvanceCurrentSlot(viewer);
+  }
+  // Any other word ("Path", or the empty word of F): the reader did the work.
+}
+
+}  // namespace zorivan
