@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 namespace pc {
 
 struct Machine {
+  // A null front end stands for a headless one with an empty script.
   Machine(Dos dos_, std::size_t heap_bytes, std::unique_ptr<FrontEnd> front_end_);
   ~Machine();
 
@@ -30,8 +32,9 @@ struct Machine {
   std::unique_ptr<FrontEnd> front_end;
 
   // Waits for a key if none is waiting, then takes it (raw BIOS character;
-  // an extended key gives 0 and then its scan code). Returns nothing special
-  // on Ctrl-Break: callers check keyboard.CtrlBreakPending().
+  // an extended key gives 0 and then its scan code). Callers check
+  // keyboard.CtrlBreakPending() for Ctrl-Break; when only Ctrl-Break is
+  // pending this takes nothing, leaves the flag set and returns 3 (Ctrl-C).
   std::uint8_t ReadKey();
   // Key-available test (polls the front end; consumes nothing).
   bool KeyAvailable();
@@ -39,6 +42,7 @@ struct Machine {
   void Delay(std::uint32_t delay_ms);
   // Tells the front end the screen, mode or video memory changed.
   void Present();
+  // Sounds the bell (character 7 was written).
   void Bell();
 };
 

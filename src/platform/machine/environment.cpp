@@ -1,0 +1,109 @@
+// Building a machine from the process environment, and the headless machine
+// the tests use.
+//
+// MakeHeadlessMachine is defined here rather than beside the headless front
+// end so that the front end's library never needs the machine's: the machine
+// library links the front ends, not the other way round.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "platform/frontend/headless/headless.h"
+#include "platform/frontend/terminal/terminal.h"
+#include "platform/machine/machine.h"
+
+namespace pc {
+namespace {
+
+// Drive number of C:.
+constexpr int kDriveC = 2;
+
+bool ReadWhole(std::istream& in, std::string& text) {
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error) {
+  const char* value = std::getenv("PC_DISPLAY");
+  if (value == nullptr || value[0] == '\0') {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? FrontEndKind::kTerminal
+                                                         : FrontEndKind::kHeadless;
+  }
+  const std::string name = value;
+  if (name == "terminal") return FrontEndKind::kTerminal;
+  if (name == "headless") return FrontEndKind::kHeadless;
+  error = "PC_DISPLAY: unknown display \"" + name + "\" (use \"terminal\" or \"headless\")";
+  return std::nullopt;
+}
+
+std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
+  const auto drives = Dos::DrivesFromEnvironment(error);
+  if (!drives) return nullptr;
+  const auto heap_bytes = HeapBytesFromEnvironment(error);
+  if (!heap_bytes) return nullptr;
+  const auto kind = FrontEndFromEnvironment(error);
+  if (!kind) return nullptr;
+
+  std::unique_ptr<FrontEnd> front_end;
+  if (*kind == FrontEndKind::kTerminal) {
+    front_end = MakeTerminalFrontEnd();
+  } else {
+    // The whole script is read and checked before the program starts.
+    std::string text;
+    std::string source;
+    const char* keys_path = std::getenv("PC_KEYS");
+    if (keys_path != nullptr && keys_path[0] != '\0') {
+      source = std::string("PC_KEYS file \"") + keys_path + "\"";
+      errno = 0;
+      std::ifstream file(keys_path, std::ios::binary);
+      if (!file || !ReadWhole(file, text)) {
+        const int code = errno;
+        error = source + ": cannot be read" + (code != 0 ? std::string(": ") + std::strerror(code) : "");
+        return nullptr;
+      }
+    } else {
+      source = "key script on standard input";
+      if (!ReadWhole(std::cin, text)) {
+        error = source + ": cannot be read";
+        return nullptr;
+      }
+    }
+    std::string parse_error;
+    auto script = ParseKeyScript(text, parse_error);
+    if (!script) {
+      error = source + ", " + parse_error;
+      return nullptr;
+    }
+    front_end = MakeHeadlessFrontEnd(std::move(script), std::cout);
+  }
+  return std::make_unique<Machine>(Dos(*drives), *heap_bytes, std::move(front_end));
+}
+
+std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostream& out,
+                                             const std::string& c_drive,
+                                             std::size_t heap_bytes) {
+  std::string error;
+  auto parsed = ParseKeyScript(script, error);
+  if (!parsed) {
+    // A test's own script is wrong: nothing sensible can run.
+    std::fprintf(stderr, "MakeHeadlessMachine: bad key script: %s\n", error.c_str());
+    std::abort();
+  }
+  auto machine = std::make_unique<Machine>(Dos(Dos::DriveMap{{kDriveC, c_drive}}), heap_bytes,
+                                           MakeHeadlessFrontEnd(std::move(parsed), out));
+  machine->dos.SetCurrentDrive(kDriveC);
+  machine->dos.ChangeDirectory("C:\\");
+  return machine;
+}
+
+}  // namespace pc

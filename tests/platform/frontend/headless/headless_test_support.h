@@ -1,0 +1,44 @@
+// A headless machine over a temporary C: drive, for the front end's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "platform/frontend/headless/headless.h"
+
+namespace pc::testing {
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  HeadlessTest() {
+    std::string templ = (std::filesystem::temp_directory_path() / "headless-XXXXXX").string();
+    root_ = mkdtemp(templ.data());
+  }
+  ~HeadlessTest() override { std::filesystem::remove_all(root_); }
+
+  // Builds the machine and starts its front end, as RunOnMachine does.
+  Machine& Start(std::string_view script) {
+    machine_ = MakeHeadlessMachine(script, out_, root_.string());
+    machine_->front_end->Start(*machine_);
+    return *machine_;
+  }
+
+  // Writes `text` on row `row` (from 0) from column 0.
+  void Write(int row, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      machine_->screen.At(static_cast<int>(i), row).character = static_cast<std::uint8_t>(text[i]);
+    }
+  }
+
+  std::filesystem::path root_;
+  std::ostringstream out_;
+  std::unique_ptr<Machine> machine_;
+};
+
+}  // namespace pc::testing
