@@ -8,6 +8,8 @@
 
 namespace zorivan {
 
+// Writes the entries matching `mask` (completed like every file name) with
+// search attribute `attribute`, five to a row, or "No files found".
 void ListDirectory(Viewer& viewer, const std::string& mask, std::uint8_t attribute);
 
 }  // namespace zorivan

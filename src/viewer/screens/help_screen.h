@@ -5,6 +5,8 @@
 
 namespace zorivan {
 
+// Shows the help text on the whole screen, waits for one key (an extended
+// key is taken whole), then draws the list screen again.
 void ShowHelp(Viewer& viewer);
 
 }  // namespace zorivan

@@ -2,10 +2,25 @@
 // command window.
 #pragma once
 
+#include <string>
+
 #include "viewer/shell/viewer_state.h"
 
 namespace zorivan {
 
+// Screen row (from 1) of slot k's line: slot 1 on row 8, slot 10 on row 17.
+inline constexpr int SlotRow(int slot) { return slot + 7; }
+// The command window the list screen leaves active: rows 18 to 24, full width.
+inline constexpr int kCommandWindowTop = 18;
+inline constexpr int kCommandWindowBottom = 24;
+
+// Draws the whole list screen (leaving graphics mode first), shows a pending
+// StatusMessage once and empties it; ends in the command window, 15 on 1.
 void DrawPictureList(Viewer& viewer);
+
+// Clears the screen in the current colours and draws a three-row double-line
+// box with `title` (at most 78 characters) centred; the cursor ends at
+// column 1 of row 5.
+void DrawTitleBox(Viewer& viewer, const std::string& title);
 
 }  // namespace zorivan

@@ -1,0 +1,42 @@
+#include "viewer/display/movie.h"
+
+#include "viewer/display/browsing.h"
+#include "viewer/display/screen_modes.h"
+#include "viewer/store/disk_file_list.h"
+#include "viewer/store/disk_navigation.h"
+
+namespace zorivan {
+
+namespace {
+
+constexpr const char* kDefaultMovieMask = "*.cmp";
+
+}  // namespace
+
+void PlayMovie(Viewer& viewer, double speed) {
+  bool built_here = false;
+  if (viewer.file_spec.empty()) {
+    viewer.file_spec = kDefaultMovieMask;
+    BuildDiskFileList(viewer, viewer.file_spec, 0);
+    built_here = true;
+  }
+  // With nothing in the list there is no frame to show, and the loop below
+  // would never pass a picture: say so on the text screen and stop. A build
+  // just made has already said it.
+  if (viewer.disk_file_count <= 0) {
+    viewer.status_message.clear();
+    LeaveGraphicsMode(viewer);
+    if (!built_here) viewer.console.WriteLn("No files found");
+    return;
+  }
+
+  const std::uint16_t delay_ms = FrameDelayMs(speed);
+  EnterGraphicsMode(viewer, viewer.screen_type);
+  do {
+    NextDiskPicture(viewer);
+    viewer.console.Delay(delay_ms);
+  } while (!viewer.console.KeyPressed());
+  if (!viewer.status_message.empty()) LeaveGraphicsMode(viewer);
+}
+
+}  // namespace zorivan
