@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libtermkey-dev libchafa-dev libvterm-dev
+  libpng-dev libtermkey-dev libchafa-dev libglib2.0-dev libvterm-dev
   tmux chafa
 )
 

@@ -1,0 +1,41 @@
+// Draws an adapter frame in the terminal with libchafa: sixels, the kitty
+// graphics protocol, or Unicode block symbols in two colours a cell.
+#pragma once
+
+#include <string>
+
+#include "platform/adapter/adapter.h"
+#include "platform/frontend/terminal/screen_painter.h"
+
+namespace pc::terminal {
+
+// How the terminal can show pixels.
+enum class PictureProtocol { kSymbols, kSixels, kKitty };
+
+// The part of the terminal a picture may take, from its top-left corner.
+struct PictureArea {
+  int columns = 80;
+  int rows = 24;
+  int cell_width_px = 10;   // a character cell's size in pixels, as the
+  int cell_height_px = 20;  // terminal reports it (or an assumed font)
+};
+
+// Where a picture lands, in cells.
+struct PicturePlacement {
+  int column = 0;  // left edge, from 0 (centred across the area)
+  int columns = 0;
+  int rows = 0;
+};
+
+// The largest placement of a frame of aspect `aspect_x`:`aspect_y` (as a
+// monitor showed it) inside `area`; at least one cell each way.
+PicturePlacement FitPicture(int aspect_x, int aspect_y, const PictureArea& area);
+
+// Output that draws `frame` fitted into `area` (cursor moves included);
+// empty for an empty frame.
+std::string DrawPicture(const Frame& frame, PictureProtocol protocol, const PictureArea& area, ColourMode colours);
+
+// Output that removes pictures of the kitty protocol from the screen.
+inline constexpr const char* kKittyDeleteAll = "\x1b_Ga=d\x1b\\";
+
+}  // namespace pc::terminal

@@ -1,0 +1,122 @@
+// Pictures: fitting at the monitor's aspect, block symbols, sixels, kitty.
+#include "platform/frontend/terminal/picture_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "virtual_terminal.h"
+
+namespace pc::terminal {
+namespace {
+
+// A frame whose left half is white and right half black.
+Frame HalfWhite(int width, int height) {
+  Frame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.rgb.assign(static_cast<std::size_t>(width * height * 3), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width / 2; ++x) {
+      for (int c = 0; c < 3; ++c) frame.rgb[static_cast<std::size_t>((y * width + x) * 3 + c)] = 255;
+    }
+  }
+  return frame;
+}
+
+TEST(FitPictureTest, Aspect_FillsTheAreaOneWay) {
+  struct Case {
+    PictureArea area;
+    PicturePlacement expected;
+  };
+  for (Case c : {
+           Case{{80, 24, 10, 20}, {8, 64, 24}},    // 4:3 in 800 x 480 px: height decides, centred
+           Case{{100, 29, 10, 20}, {11, 77, 29}},
+           Case{{80, 100, 10, 20}, {0, 80, 30}},   // a tall terminal: width decides
+           Case{{80, 24, 8, 16}, {8, 64, 24}},
+           Case{{80, 24, 10, 10}, {24, 32, 24}},   // square cells: 320 x 240 px in 800 x 240
+       }) {
+    PicturePlacement got = FitPicture(4, 3, c.area);
+    EXPECT_EQ(got.columns, c.expected.columns) << c.area.columns << "x" << c.area.rows;
+    EXPECT_EQ(got.rows, c.expected.rows) << c.area.columns << "x" << c.area.rows;
+    EXPECT_EQ(got.column, c.expected.column) << c.area.columns << "x" << c.area.rows;
+  }
+  PicturePlacement tiny = FitPicture(4, 3, PictureArea{1, 1, 10, 20});
+  EXPECT_EQ(tiny.columns, 1);
+  EXPECT_EQ(tiny.rows, 1);
+}
+
+TEST(DrawPictureTest, Symbols_KnownFrameGivesWhiteLeftAndBlackRight) {
+  const PictureArea area{16, 6, 10, 20};
+  const Frame frame = HalfWhite(640, 480);
+  const std::string out = DrawPicture(frame, PictureProtocol::kSymbols, area, ColourMode::kTrueColour);
+  const PicturePlacement placement = FitPicture(4, 3, area);
+  ASSERT_EQ(placement.columns, 16);
+  ASSERT_EQ(placement.rows, 6);
+  testing::VirtualTerminal vt(7, 16);
+  vt.Feed(out);
+  for (int row = 0; row < placement.rows; ++row) {
+    for (int column = placement.column; column < placement.column + placement.columns; ++column) {
+      const bool left = column - placement.column < placement.columns / 2;
+      // What the eye sees in a cell is the colour of its full block or blank.
+      const std::string glyph = vt.Text(row, column, column + 1);
+      ASSERT_TRUE(glyph == " " || glyph == "█") << "row " << row << " column " << column << ": " << glyph;
+      const bool ink = (glyph == "█") != vt.Reverse(column, row);
+      const auto seen = ink ? vt.Foreground(column, row) : vt.Background(column, row);
+      EXPECT_EQ(seen, left ? (testing::VirtualTerminal::Rgb{255, 255, 255}) : (testing::VirtualTerminal::Rgb{0, 0, 0}))
+          << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(vt.Row(6), "") << "nothing below the picture";
+  EXPECT_EQ(out.find('\n'), std::string::npos) << "rows are placed, never scrolled";
+}
+
+TEST(DrawPictureTest, Sixels_SizeOfTheFittedAreaAndTheFramesColours) {
+  const PictureArea area{80, 24, 10, 20};
+  Frame frame = HalfWhite(640, 480);
+  // A band in the EGA palette's light blue, as a plot's pen would draw it.
+  for (int y = 240; y < 256; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      std::uint8_t* pixel = &frame.rgb[static_cast<std::size_t>((y * 640 + x) * 3)];
+      pixel[0] = 0x55, pixel[1] = 0x55, pixel[2] = 0xFF;
+    }
+  }
+  const std::string out = DrawPicture(frame, PictureProtocol::kSixels, area, ColourMode::kTrueColour);
+  const std::size_t start = out.find("\x1bP");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_NE(out.find("\x1b\\", start), std::string::npos) << "the sixel data is terminated";
+
+  std::smatch raster;
+  ASSERT_TRUE(std::regex_search(out, raster, std::regex("\"1;1;(\\d+);(\\d+)")));
+  EXPECT_EQ(std::stoi(raster[1]), 64 * 10);
+  EXPECT_EQ(std::stoi(raster[2]), 24 * 20);
+
+  std::set<std::string> colours;
+  const std::regex colour_def("#\\d+;2;(\\d+);(\\d+);(\\d+)");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), colour_def); it != std::sregex_iterator(); ++it) {
+    colours.insert((*it)[1].str() + "," + (*it)[2].str() + "," + (*it)[3].str());
+  }
+  // Sixel colours are in percent: white, black and the light blue.
+  EXPECT_TRUE(colours.count("100,100,100")) << "white missing";
+  EXPECT_TRUE(colours.count("0,0,0")) << "black missing";
+  EXPECT_TRUE(colours.count("33,33,100")) << "light blue missing";
+  EXPECT_LE(colours.size(), 8u) << "a three-colour frame needs no more";
+}
+
+TEST(DrawPictureTest, Kitty_SendsAnImageCommand) {
+  const std::string out =
+      DrawPicture(HalfWhite(64, 48), PictureProtocol::kKitty, PictureArea{80, 24, 10, 20}, ColourMode::kTrueColour);
+  EXPECT_NE(out.find("\x1b_G"), std::string::npos);
+}
+
+TEST(DrawPictureTest, EmptyOrShortFrame_DrawsNothing) {
+  Frame empty;
+  EXPECT_EQ(DrawPicture(empty, PictureProtocol::kSymbols, PictureArea{}, ColourMode::kAnsi16), "");
+  Frame short_pixels = HalfWhite(64, 48);
+  short_pixels.rgb.resize(10);
+  EXPECT_EQ(DrawPicture(short_pixels, PictureProtocol::kSixels, PictureArea{}, ColourMode::kAnsi16), "");
+}
+
+}  // namespace
+}  // namespace pc::terminal
