@@ -14,6 +14,21 @@
 
 namespace pc {
 
+// DOS error code of a call on a handle that is not open (the run-time's
+// error list has no name for it).
+namespace error {
+inline constexpr int kInvalidHandle = 6;
+}  // namespace error
+
+// Identity of a host file or directory (device and inode), the same for every
+// path that reaches it: a tree walk keeps the directories it has entered and
+// never enters one twice.
+struct FileId {
+  std::uint64_t device = 0;  // st_dev
+  std::uint64_t inode = 0;   // st_ino
+  auto operator<=>(const FileId&) const = default;
+};
+
 // DOS attribute bits of a directory entry.
 namespace attr {
 inline constexpr std::uint8_t kReadOnly = 0x01;
@@ -33,6 +48,8 @@ struct DirEntry {
   std::uint16_t date = 0;       // year-1980 15-9, month 8-5, day 4-0
   std::uint32_t size = 0;       // bytes
   std::string host_path;        // the host file it stands for (internal)
+  bool is_link = false;         // a host symbolic link: a tree walk must not descend through it
+  FileId id{};                  // what it names (the link's target for a link)
 };
 
 // The search record a program keeps between find first and find next. The
@@ -44,6 +61,8 @@ struct SearchRecord {
   std::uint16_t date = 0;
   std::uint32_t size = 0;
   std::string name;  // at most 12 characters
+  bool is_link = false;  // a host symbolic link (see DirEntry::is_link)
+  FileId id{};           // what the entry names (see DirEntry::id)
 
   // Search state: the matching entries and the position of the next one.
   std::shared_ptr<const std::vector<DirEntry>> matches;
@@ -61,50 +80,71 @@ struct DosResult {
 // DOS handle of an open file.
 using FileHandle = int;
 
+// DOS file services of one machine. Copies share the same drives, current
+// directories and handle table (one machine, one DOS).
 class Dos {
  public:
   // Drive number 0 = A: ... 25 = Z:.
   using DriveMap = std::map<int, std::string>;  // drive -> host directory
 
-  // C: maps to "/" unless `drives` says otherwise; the current drive is C:
-  // and its current directory the host's current directory when that lies
-  // under C:'s host directory (else its root).
+  // C: maps to "/" unless `drives` says otherwise. Each drive's current
+  // directory is the host's current directory when that lies under the
+  // drive's host directory, else its root. The current drive is C:, or, when
+  // the host's current directory lies outside C: but under another drive, that
+  // drive.
   explicit Dos(DriveMap drives = {});
 
-  // Parses PC_DRIVES ("C=/,D=/srv/plots"); nullopt with `error` naming the
-  // variable when malformed.
+  // Parses PC_DRIVES ("C=/,D=/srv/plots"): comma-separated LETTER=DIRECTORY
+  // items, each directory existing (relative ones are taken from the host's
+  // current directory); nullopt with `error` naming the variable when
+  // malformed. Unset or empty: no further drives.
   static std::optional<DriveMap> DrivesFromEnvironment(std::string& error);
   static std::optional<DriveMap> ParseDrives(std::string_view text, std::string& error);
 
-  // Directory search. Only the last component may hold wildcards.
+  // Directory search. Only the last component may hold wildcards. Entries
+  // come in name order (8.3 name, then extension), "." and ".." first in a
+  // subdirectory. A last component without wildcards finds the one entry that
+  // Open would open (a long host name typed in full included).
   // FindFirst: 0, 3 (any path problem), or 18 (nothing matches).
   int FindFirst(std::string_view pattern, std::uint8_t search_attribute, SearchRecord& record);
   // FindNext: 0 or 18.
   int FindNext(SearchRecord& record);
 
-  // Files.
-  DosResult<FileHandle> Open(std::string_view path);                   // 2, 3, 4, 5
-  DosResult<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> into);  // bytes read
+  // Files. Handles are 5..19; a handle that is not open gives 6.
+  // Open for reading: 2, 3, 4, 5 (a directory, anything but a regular file,
+  // or the host refuses).
+  DosResult<FileHandle> Open(std::string_view path);
+  // Reads up to into.size() bytes; fewer only at the end of the file.
+  DosResult<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> into);
+  // Length of the open file in bytes.
   DosResult<std::uint32_t> FileSize(FileHandle handle);
+  // Moves the read position to `position` bytes from the start.
   int Seek(FileHandle handle, std::uint32_t position);
+  // Frees the handle.
   int Close(FileHandle handle);
-  int Delete(std::string_view path);  // 2, 3, 5
+  // 2, 3 (also a wildcard), 5 (a directory, or a read-only file: one its
+  // owner may not write, which is never unlinked).
+  int Delete(std::string_view path);
 
-  // Directories and drives.
-  int ChangeDirectory(std::string_view path);  // 3 on every failure
-  void SetCurrentDrive(int drive);             // reports nothing, as DOS
-  int CurrentDrive() const;
+  // Directories and drives. ChangeDirectory sets the current directory of
+  // the path's drive (not the current drive); 3 on every failure.
+  int ChangeDirectory(std::string_view path);
+  void SetCurrentDrive(int drive);             // 0 = A:; reports nothing, as DOS
+  int CurrentDrive() const;                    // 0 = A:
   // `drive` 0 = current, 1 = A: ...; path in upper case without drive and
   // leading backslash ("" for the root); error 15 for an invalid drive.
   DosResult<std::string> CurrentDirectory(int drive) const;
-  bool DriveExists(int drive) const;
+  bool DriveExists(int drive) const;  // 0 = A:
 
   // The host path a DOS path names (for tools and tests); nullopt if the path
   // is malformed or names nothing.
   std::optional<std::string> HostPath(std::string_view path) const;
+  // Identity of the file or directory a DOS path names (links followed);
+  // nullopt when it names nothing. A tree walk records its start with it.
+  std::optional<FileId> Identify(std::string_view path) const;
 
-  static constexpr int kHandleCount = 20;   // per program
-  static constexpr int kStandardHandles = 5;
+  static constexpr int kHandleCount = 20;    // DOS's handle table, per program
+  static constexpr int kStandardHandles = 5;  // 0-4: standard input, output, error, aux, printer
 
  private:
   struct Impl;

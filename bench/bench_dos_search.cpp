@@ -1,0 +1,159 @@
+// Directory search (find first / find next over every entry) against a plain
+// readdir of the same host directory, measured in the same run. The counter
+// x_readdir is the search's time per listing over the readdir floor's; the
+// BigO lines show how each grows with the number of files.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr int kDriveC = 2;
+
+// A directory of `count` empty files, a quarter of them with long names that
+// need aliases, made once per size and removed at exit.
+class BenchDirectory {
+ public:
+  explicit BenchDirectory(int count) {
+    std::string templ = (std::filesystem::temp_directory_path() / "dos-bench-XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+    for (int i = 0; i < count; ++i) {
+      std::string name = (i % 4 == 0) ? std::string("plot of the day ") : std::string("P");
+      name += std::to_string(i);
+      name += (i % 4 == 0) ? ".pic" : ".PIC";
+      close(open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    // A listing is reused only once its directory has settled (has not
+    // changed for a short while); a directory being filled is always reread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ~BenchDirectory() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const BenchDirectory& DirectoryOf(int count) {
+  static std::map<int, std::unique_ptr<BenchDirectory>> directories;
+  auto& slot = directories[count];
+  if (!slot) slot = std::make_unique<BenchDirectory>(count);
+  return *slot;
+}
+
+int ReadAll(const std::string& path, bool with_stat) {
+  DIR* dir = opendir(path.c_str());
+  int count = 0;
+  struct stat st {};
+  while (const dirent* e = readdir(dir)) {
+    if (with_stat) fstatat(dirfd(dir), e->d_name, &st, 0);
+    ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+// Seconds of the fastest of several plain passes over the directory.
+double FloorSeconds(const std::string& path, bool with_stat) {
+  double best = 1e9;
+  for (int pass = 0; pass < 15; ++pass) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ReadAll(path, with_stat));
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                              .count());
+  }
+  return best;
+}
+
+int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute) {
+  pc::SearchRecord record;
+  int count = 0;
+  for (int error = dos.FindFirst(pattern, attribute, record); error == 0;
+       error = dos.FindNext(record)) {
+    ++count;
+  }
+  return count;
+}
+
+pc::Dos DosOver(const std::string& path) { return pc::Dos(pc::Dos::DriveMap{{kDriveC, path}}); }
+
+// Runs `listing` once per iteration and reports its time over `floor`'s.
+template <typename Listing>
+void Measure(benchmark::State& state, bool floor_with_stat, Listing listing) {
+  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  const double floor_seconds = FloorSeconds(path, floor_with_stat);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(listing(path));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters[floor_with_stat ? "x_readdir_stat" : "x_readdir"] =
+      seconds / static_cast<double>(state.iterations()) / floor_seconds;
+  state.SetComplexityN(state.range(0));
+}
+
+// The floor: readdir alone.
+void BM_Readdir(benchmark::State& state) {
+  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAll(path, false));
+  state.SetComplexityN(state.range(0));
+}
+
+// Every name through find first / find next, the directory listed before.
+void BM_DosListing(benchmark::State& state) {
+  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  pc::Dos dos = DosOver(path);
+  ListAll(dos, "*.*", 0);
+  Measure(state, false, [&](const std::string&) { return ListAll(dos, "*.*", 0); });
+}
+
+// The first listing of a directory: names, aliases, sort, and every file's
+// details from the host. Its own floor is readdir plus a stat of each file.
+void BM_DosListingFirst(benchmark::State& state) {
+  Measure(state, true, [](const std::string& path) {
+    pc::Dos dos = DosOver(path);
+    return ListAll(dos, "*.*", 0);
+  });
+}
+
+// One step of a clean-up walk in a directory not seen before: the work file
+// by name, then every entry with subdirectories.
+void BM_DosWalkStep(benchmark::State& state) {
+  Measure(state, true, [](const std::string& path) {
+    pc::Dos dos = DosOver(path);
+    pc::SearchRecord record;
+    benchmark::DoNotOptimize(dos.FindFirst("traz.trz", pc::attr::kAnyFile, record));
+    return ListAll(dos, "*.*", pc::attr::kDirectory);
+  });
+}
+
+// A name looked up in a directory already listed.
+void BM_DosExactName(benchmark::State& state) {
+  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  pc::Dos dos = DosOver(path);
+  ListAll(dos, "*.*", 0);
+  for (auto _ : state) benchmark::DoNotOptimize(ListAll(dos, "P7.PIC", 0));
+  state.SetComplexityN(state.range(0));
+}
+
+#define SIZES Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_Readdir)->SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_DosListing)->SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_DosListingFirst)->SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_DosWalkStep)->SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_DosExactName)->SIZES->Complexity(benchmark::o1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,168 @@
+#include "platform/dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "platform/dos/dos_impl.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/names.h"
+#include "platform/runtime/runtime.h"
+
+namespace pc {
+namespace {
+
+// The attribute bits a search must ask for to see an entry that has them.
+constexpr std::uint8_t kCountedBits = attr::kHidden | attr::kSystem | attr::kVolume |
+                                      attr::kDirectory;
+
+bool Eligible(std::uint8_t entry_attribute, std::uint8_t search_attribute) {
+  return (entry_attribute & kCountedBits & ~search_attribute) == 0;
+}
+
+}  // namespace
+
+int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute,
+                   SearchRecord& record) {
+  record.matches.reset();
+  record.next = 0;
+  Impl& dos = *impl_;
+  Impl::Place place;
+  if (dos.Locate(pattern, Impl::Walk::kAllButLast, place) != 0) return error::kPathNotFound;
+  const std::string host_dir = dos.HostDir(place);
+  struct stat st {};
+  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return error::kPathNotFound;
+  // Asking for the volume label alone: there is none.
+  if ((search_attribute & kCountedBits) == attr::kVolume) return error::kNoMoreFiles;
+
+  auto matches = std::make_shared<std::vector<DirEntry>>();
+  const std::string& last = place.last;
+  // DOS shows "." and ".." first in every directory but a drive's root.
+  const bool has_dot_entries = !place.dirs.empty();
+  if (dosname::HasWildcard(last)) {
+    int error_number = 0;
+    std::shared_ptr<dosfs::Listing> listing = dos.listings.Get(host_dir, error_number);
+    if (!listing) return error::kPathNotFound;
+    const dosname::Template pattern_template = dosname::MakeTemplate(last);
+    if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
+      for (std::string_view dot : {".", ".."}) {
+        if (dosname::TemplateMatches(pattern_template, dosname::MakeTemplate(dot))) {
+          matches->push_back(dos.DotEntry(place, dot));
+        }
+      }
+    }
+    listing->PutInNameOrder();
+    for (std::size_t index = 0; index < listing->size(); ++index) {
+      const dosfs::HostEntry& entry = listing->entry(index);
+      if (dosname::TemplateMatches(pattern_template, entry.name_template) &&
+          Eligible(entry.attribute, search_attribute)) {
+        matches->push_back(listing->Details(index));
+      }
+    }
+  } else if (last == "." || last == "..") {
+    if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
+      matches->push_back(dos.DotEntry(place, last));
+    }
+  } else if (!last.empty()) {
+    // A name without wildcards finds what Open would open, long host names
+    // included, without listing the directory in order.
+    if (std::optional<Impl::Found> found = dos.LookUp(host_dir, last)) {
+      if (Eligible(found->entry().attribute, search_attribute)) {
+        matches->push_back(found->listing->Details(found->index));
+      }
+    }
+  }
+  if (matches->empty()) return error::kNoMoreFiles;
+  record.matches = std::move(matches);
+  return FindNext(record);
+}
+
+int Dos::FindNext(SearchRecord& record) {
+  if (!record.matches || record.next >= record.matches->size()) return error::kNoMoreFiles;
+  const DirEntry& entry = (*record.matches)[record.next++];
+  record.attribute = entry.attribute;
+  record.time = entry.time;
+  record.date = entry.date;
+  record.size = entry.size;
+  record.name = entry.name;
+  record.is_link = entry.is_link;
+  record.id = entry.id;
+  return 0;
+}
+
+DosResult<FileHandle> Dos::Open(std::string_view path) {
+  Impl& dos = *impl_;
+  int handle = -1;
+  for (int h = kStandardHandles; h < kHandleCount; ++h) {
+    if (!dos.files[h].valid()) {
+      handle = h;
+      break;
+    }
+  }
+  if (handle < 0) return {error::kTooManyOpenFiles, 0};
+  Impl::Place place;
+  if (dos.Locate(path, Impl::Walk::kAllButLast, place) != 0) return {error::kPathNotFound, 0};
+  const std::string& last = place.last;
+  if (last.empty()) return {place.names_nothing ? error::kFileNotFound : error::kAccessDenied, 0};
+  if (last == "..") {
+    return {place.dirs.empty() ? error::kPathNotFound : error::kAccessDenied, 0};
+  }
+  if (last == ".") return {error::kAccessDenied, 0};
+  if (dosname::HasWildcard(last)) return {error::kFileNotFound, 0};
+  const std::optional<Impl::Found> found = dos.LookUp(dos.HostDir(place), last);
+  if (!found) return {error::kFileNotFound, 0};
+  if (found->entry().attribute & attr::kDirectory) return {error::kAccessDenied, 0};
+  // Non-blocking, so that a FIFO met on the way cannot hang the program.
+  dosfs::UniqueFd fd(open(found->listing->HostPathOf(found->index).c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) return {dosfs::OpenErrorCode(errno), 0};
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {error::kAccessDenied, 0};
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  dos.files[handle] = std::move(fd);
+  return {0, handle};
+}
+
+DosResult<std::size_t> Dos::Read(FileHandle handle, std::span<std::uint8_t> into) {
+  if (!impl_->ValidHandle(handle)) return {error::kInvalidHandle, 0};
+  const int fd = impl_->files[handle].get();
+  std::size_t total = 0;
+  while (total < into.size()) {
+    const ssize_t n = read(fd, into.data() + total, into.size() - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {error::kAccessDenied, total};
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  return {0, total};
+}
+
+DosResult<std::uint32_t> Dos::FileSize(FileHandle handle) {
+  if (!impl_->ValidHandle(handle)) return {error::kInvalidHandle, 0};
+  struct stat st {};
+  if (fstat(impl_->files[handle].get(), &st) != 0) return {error::kAccessDenied, 0};
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  return {0, static_cast<std::uint32_t>(
+                 std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()))};
+}
+
+int Dos::Seek(FileHandle handle, std::uint32_t position) {
+  if (!impl_->ValidHandle(handle)) return error::kInvalidHandle;
+  if (lseek(impl_->files[handle].get(), static_cast<off_t>(position), SEEK_SET) < 0) {
+    return error::kAccessDenied;
+  }
+  return 0;
+}
+
+int Dos::Close(FileHandle handle) {
+  if (!impl_->ValidHandle(handle)) return error::kInvalidHandle;
+  impl_->files[handle] = dosfs::UniqueFd();
+  return 0;
+}
+
+}  // namespace pc

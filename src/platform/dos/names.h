@@ -1,0 +1,51 @@
+// 8.3 names: DOS's 11-byte name templates, wildcard matching, and the short
+// names the entries of a host directory show as.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::dosname {
+
+// A name as a FAT directory stores it: 8 name bytes then 3 extension bytes,
+// blank-padded, no dot. A pattern template may hold '?'.
+using Template = std::array<char, 11>;
+
+// The template of a name or pattern component: split at the first dot,
+// upper-cased, blank-padded; characters beyond 8 (name) or 3 (extension) are
+// dropped; '*' fills the rest of its own field with '?' and ends that field.
+// "." and ".." are kept as they are, as DOS stores them.
+Template MakeTemplate(std::string_view component);
+
+// Whether a name template matches a pattern template: all 11 bytes equal,
+// '?' in the pattern matching any byte (the padding blanks included).
+bool TemplateMatches(const Template& pattern, const Template& name);
+
+// "NAME.EXT" of a template (no dot when the extension is blank).
+std::string TemplateName(const Template& name);
+
+// Whether a path component holds a wildcard ('*' or '?').
+bool HasWildcard(std::string_view component);
+
+// ASCII upper case; other bytes are kept.
+std::string UpperAscii(std::string_view text);
+
+// ASCII case-insensitive equality.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// Whether a host name can show as itself, upper-cased: a 1-8 byte name and an
+// optional 1-3 byte extension of ASCII characters DOS allows in names.
+bool IsShortName(std::string_view host_name);
+
+// The 8.3 name of each host name of one directory (result parallel to the
+// input). A short name shows as itself in upper case; when several differ
+// only in case, the byte-smallest keeps it. Every other name gets an alias
+// BASENA~N.EXT built from its own characters, numbered in byte order of the
+// host names, so the result depends only on the set of names. An empty
+// string when no alias is left (a million names on one basis).
+std::vector<std::string> AssignShortNames(std::span<const std::string_view> host_names);
+
+}  // namespace pc::dosname

@@ -1,0 +1,181 @@
+#include "platform/dos/names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace pc {
+namespace {
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(WildcardMatches, Table_FollowsTheElevenByteTemplate) {
+  const MatchCase cases[] = {
+      {"*.*", "A.PIC", true},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "A.PIC", false},
+      {"*.", "README", true},
+      {"*.", "A.PIC", false},
+      {"?", "A", true},
+      {"?", "AB", false},
+      {"??", "A", true},  // '?' matches the padding blank
+      {"A*B.PIC", "A.PIC", true},
+      {"A*B.PIC", "AB.PIC", true},
+      {"A*B.PIC", "AXY.PIC", true},
+      {"A*B.PIC", "B.PIC", false},
+      {"A*B.PIC", "A.CMP", false},
+      {"FILE?.DAT", "FILE.DAT", true},
+      {"FILE?.DAT", "FILE1.DAT", true},
+      {"FILE?.DAT", "FILE12.DAT", false},
+      {"*.CMPX", "A.CMP", true},
+      {"*.CMPX", "A.CMX", false},
+      {"LONGFILENAME.PICTURE", "LONGFILE.PIC", true},
+      {"LONGFILENAME.PICTURE", "LONGFILE.PICTURE", true},
+      {".cmp", "A.CMP", false},
+      {".cmp", "CMP", false},
+      {"a*.pic", "ABC.PIC", true},
+      {"*.?", "A", true},
+      {"*.?", "A.B", true},
+      {"*.?", "A.BC", false},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {".", ".", true},
+      {".", "..", false},
+      {"..", "..", true},
+      {"*.PIC", ".", false},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(WildcardMatches(c.pattern, c.name), c.matches)
+        << "pattern " << c.pattern << " name " << c.name;
+  }
+}
+
+TEST(MakeTemplate, LongAndStarredComponents_AreCutToTheirFields) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.b", "A       B  "},
+      {"longfilename.text", "LONGFILETEX"},
+      {"*.*", "???????????"},
+      {"ab*cd.p*x", "AB??????P??"},
+      {"", "           "},
+      {"..", "..         "},
+  };
+  for (const auto& [component, expected] : cases) {
+    const dosname::Template t = dosname::MakeTemplate(component);
+    EXPECT_EQ(std::string(t.data(), t.size()), expected) << component;
+  }
+  EXPECT_EQ(dosname::TemplateName(dosname::MakeTemplate("readme")), "README");
+  EXPECT_EQ(dosname::TemplateName(dosname::MakeTemplate("a.b")), "A.B");
+}
+
+TEST(IsShortName, Table_AcceptsOnlyWhatDosCouldStore) {
+  const std::pair<const char*, bool> cases[] = {
+      {"A.PIC", true},        {"readme", true},       {"ABCDEFGH.TXT", true},
+      {"~$TMP.{X}", true},    {"ABCDEFGHI", false},   {"A.TEXT", false},
+      {"A.B.C", false},       {".bashrc", false},     {"name.", false},
+      {"a b", false},         {"a+b", false},         {"x[1]", false},
+      {"caf\xc3\xa9", false}, {"", false},            {"a;b", false},
+      {"tab\there", false},   {"a=b", false},         {"a,b", false},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(dosname::IsShortName(name), expected) << name;
+  }
+}
+
+// The short names of one directory holding exactly `names`.
+std::map<std::string, std::string> ShortNames(std::vector<std::string_view> names) {
+  const std::vector<std::string> short_names = dosname::AssignShortNames(names);
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i < names.size(); ++i) out[std::string(names[i])] = short_names[i];
+  return out;
+}
+
+TEST(AssignShortNames, Table_GivesDosNamesAndAliases) {
+  struct Case {
+    std::vector<std::string_view> directory;
+    const char* host_name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"a.pic"}, "a.pic", "A.PIC"},
+      {{"longfilename.pic"}, "longfilename.pic", "LONGFI~1.PIC"},
+      {{"TRAZ.TRZ", "traz.trz"}, "TRAZ.TRZ", "TRAZ.TRZ"},
+      {{"traz.trz", "TRAZ.TRZ"}, "traz.trz", "TRAZ~1.TRZ"},
+      {{".bashrc"}, ".bashrc", "BASHRC~1"},
+      {{".config.d"}, ".config.d", "CONFIG~1.D"},
+      {{"a+b.pic"}, "a+b.pic", "A_B~1.PIC"},
+      {{"caf\xc3\xa9.pic"}, "caf\xc3\xa9.pic", "CAF_~1.PIC"},
+      {{"archive.tar.gz"}, "archive.tar.gz", "ARCHIV~1.GZ"},
+      {{"my file.text"}, "my file.text", "MYFILE~1.TEX"},
+      {{"name."}, "name.", "NAME~1"},
+      {{"..."}, "...", "_~1"},
+      {{"longname1.pic", "longname2.pic"}, "longname2.pic", "LONGNA~2.PIC"},
+      // A host name that looks like an alias keeps it; the alias moves on.
+      {{"LONGNA~1.PIC", "longnames.pic"}, "longnames.pic", "LONGNA~2.PIC"},
+      {{"LONGNA~1.PIC", "longnames.pic"}, "LONGNA~1.PIC", "LONGNA~1.PIC"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortNames(c.directory).at(c.host_name), c.expected) << c.host_name;
+  }
+}
+
+TEST(AssignShortNames, TenthAlias_ShortensTheBasis) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 12; ++i) names.push_back("longname" + std::to_string(100 + i) + ".pic");
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  const auto result = ShortNames(views);
+  EXPECT_EQ(result.at("longname101.pic"), "LONGNA~1.PIC");
+  EXPECT_EQ(result.at("longname109.pic"), "LONGNA~9.PIC");
+  EXPECT_EQ(result.at("longname110.pic"), "LONGN~10.PIC");
+  EXPECT_EQ(result.at("longname112.pic"), "LONGN~12.PIC");
+}
+
+TEST(AssignShortNames, HostOrder_DoesNotChangeTheNames) {
+  std::vector<std::string> names = {"Traz.trz", "traz.trz", "TRAZ.TRZ", "longfilename.pic",
+                                    "longfilename.pictures", ".hidden", "x y", "A.PIC"};
+  std::vector<std::string_view> views(names.begin(), names.end());
+  const auto first = ShortNames(views);
+  std::mt19937 random(7);
+  for (int round = 0; round < 5; ++round) {
+    std::shuffle(views.begin(), views.end(), random);
+    EXPECT_EQ(ShortNames(views), first);
+  }
+  EXPECT_EQ(first.at("TRAZ.TRZ"), "TRAZ.TRZ");
+  EXPECT_EQ(first.at("Traz.trz"), "TRAZ~1.TRZ");
+  EXPECT_EQ(first.at("traz.trz"), "TRAZ~2.TRZ");
+}
+
+TEST(AssignShortNames, ManyNamesOnOneBasis_AreDistinctValidShortNames) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20000; ++i) names.push_back("plot of the day " + std::to_string(i) + ".pic");
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  const std::vector<std::string> short_names = dosname::AssignShortNames(views);
+  std::set<std::string> distinct(short_names.begin(), short_names.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  for (const std::string& name : short_names) {
+    ASSERT_TRUE(dosname::IsShortName(name)) << name;
+    ASSERT_EQ(dosname::UpperAscii(name), name);
+  }
+  EXPECT_EQ(short_names[0], "PLOTOF~1.PIC");
+}
+
+TEST(DosArguments, Slashes_BecomeBackslashes) {
+  const char* argv[] = {"zorivan", "../plots/a.pic", "/home/me/plots", "C:\\X", "-x"};
+  EXPECT_EQ(DosArguments(5, argv), (std::vector<std::string>{"..\\plots\\a.pic",
+                                                             "\\home\\me\\plots", "C:\\X", "-x"}));
+  EXPECT_TRUE(DosArguments(1, argv).empty());
+}
+
+}  // namespace
+}  // namespace pc
