@@ -18,6 +18,8 @@ bool DotBeginsExtension(std::string_view mask);
 // extension, PathName before a mask without a colon, ".pic" when it has no dot.
 std::string CompleteMask(const Viewer& viewer, std::string_view mask);
 
+// Lists the full names (up to 255 characters) of the files matching the
+// completed mask, at most 600, with its console lines.
 void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t attribute);
 
 }  // namespace zorivan
