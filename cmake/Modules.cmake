@@ -31,5 +31,7 @@ function(pc_test_folder dir)
   target_compile_definitions(${target} PRIVATE
     PC_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PC_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  # A hung test fails after two minutes instead of stalling the whole run.
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120)
 endfunction()

@@ -21,7 +21,7 @@ KeyPair ReadKeyPair(Viewer& viewer);
 // Fills AcceptedKeys and AcceptedSecondCodes.
 void InitAcceptedKeys(Viewer& viewer);
 
-// Waits for a command key and returns its CommandWord, slot and file spec.
+// Waits for a command key and returns its CommandWord, CommandSlot and FileSpec.
 void ReadCommand(Viewer& viewer, std::string& command_word, int& command_slot,
                  std::string& file_spec);
 

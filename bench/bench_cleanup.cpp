@@ -1,0 +1,144 @@
+// KORBLANE's walk against find(1) on the same generated tree: 20,000
+// directories, 200,000 files, 2,000 of them work files.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTopDirectories = 200;
+constexpr int kSubdirectoriesEach = 99;    // 200 + 200 * 99 = 20,000 directories
+constexpr int kFilesPerDirectory = 10;     // 200,000 files
+constexpr int kWorkFileEveryNth = 10;      // 2,000 directories hold a work file
+
+// The generated tree, made once and removed at exit.
+class Tree {
+ public:
+  Tree() {
+    std::string templ = (fs::temp_directory_path() / "korblane-bench-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) return;
+    root_ = templ;
+    int index = 0;
+    for (int top = 0; top < kTopDirectories; ++top) {
+      const fs::path top_dir = root_ / ("plots" + std::to_string(top));
+      AddDirectory(top_dir, index++);
+      for (int sub = 0; sub < kSubdirectoriesEach; ++sub) {
+        AddDirectory(top_dir / ("run" + std::to_string(sub)), index++);
+      }
+    }
+  }
+  ~Tree() {
+    if (!root_.empty() && root_.filename().string().starts_with("korblane-bench-")) {
+      std::error_code ignored;
+      fs::remove_all(root_, ignored);
+    }
+  }
+
+  // Puts the 2,000 work files back (in alternating case).
+  void MakeWorkFiles() const {
+    for (std::size_t i = 0; i < work_dirs_.size(); ++i) {
+      std::ofstream(work_dirs_[i] / (i % 2 == 0 ? "traz.trz" : "TRAZ.TRZ")) << "work file";
+    }
+  }
+
+  const fs::path& root() const { return root_; }
+  std::size_t work_file_count() const { return work_dirs_.size(); }
+
+ private:
+  void AddDirectory(const fs::path& dir, int index) {
+    fs::create_directories(dir);
+    // The first file of every directory is ten bytes, the rest empty.
+    for (int file = 0; file < kFilesPerDirectory; ++file) {
+      const bool work = (file == 0 && index % kWorkFileEveryNth == 0);
+      if (work) {
+        work_dirs_.push_back(dir);
+        continue;
+      }
+      std::ofstream(dir / ("plot" + std::to_string(file) + ".pic")) << (file == 0 ? "0123456789" : "");
+    }
+  }
+
+  fs::path root_;
+  std::vector<fs::path> work_dirs_;
+};
+
+Tree& SharedTree() {
+  static Tree tree;
+  return tree;
+}
+
+// Runs `argv` with its output discarded; returns the seconds it took.
+double TimedRun(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  const auto stop = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+std::size_t CountWorkFiles(const fs::path& root) {
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "traz.trz") ++count;
+  }
+  return count;
+}
+
+// Each iteration times KORBLANE (the benchmark's own time) and, on the same
+// tree with the work files made again, find; the ratio is KORBLANE's time
+// over find's (at most 1 meets the aim).
+void BM_KorblaneAgainstFind(benchmark::State& state) {
+  Tree& tree = SharedTree();
+  if (tree.root().empty()) {
+    state.SkipWithError("cannot make the tree");
+    return;
+  }
+  unsetenv("PC_DRIVES");  // C: is the host root, so the host path is a DOS path
+  double korblane_seconds = 0;
+  double find_seconds = 0;
+  for (auto _ : state) {
+    tree.MakeWorkFiles();
+    const double korblane = TimedRun({KORBLANE_EXE, tree.root().string()});
+    state.SetIterationTime(korblane);
+    korblane_seconds += korblane;
+    if (CountWorkFiles(tree.root()) != 0) {
+      state.SkipWithError("KORBLANE left work files");
+      return;
+    }
+    tree.MakeWorkFiles();
+    find_seconds += TimedRun({"find", tree.root().string(), "-iname", "traz.trz", "-delete"});
+  }
+  state.counters["work_files"] = static_cast<double>(tree.work_file_count());
+  state.counters["find_s"] = find_seconds / static_cast<double>(state.iterations());
+  state.counters["korblane_s"] = korblane_seconds / static_cast<double>(state.iterations());
+  state.counters["ratio_to_find"] = find_seconds > 0 ? korblane_seconds / find_seconds : 0;
+}
+BENCHMARK(BM_KorblaneAgainstFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

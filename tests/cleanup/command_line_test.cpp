@@ -1,0 +1,98 @@
+// KORBLANE end to end: the command line, the start directory and the drives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cleanup/korblane_fixture.h"
+
+namespace korblane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBannerLine = "Korblane utility    --   Removes all traz.TRZ files\n";
+constexpr const char* kUsage =
+    "\n"
+    "Usage:    korblane [pathname]\n"
+    " pathname  - directory to start searching through\n"
+    "             the directory (and all subdirectories) are searched for\n"
+    "             TRAZ.TRZ files and the files found are deleted\n";
+
+class CommandLineTest : public KorblaneTest {
+ protected:
+  // A tree with a work file at its root and in WORK, seen as drive C:.
+  void SetUp() override {
+    MakeFile("traz.trz", 11);
+    MakeFile("work/traz.trz", 22);
+    MakeFile("work/sub/readme.txt", 1);
+  }
+
+  RunOutput RunAsDriveC(std::vector<std::string> arguments, const fs::path& working_directory) {
+    RunSetup setup;
+    setup.arguments = std::move(arguments);
+    setup.working_directory = working_directory;
+    setup.pc_drives = "C=" + tree_.string();
+    return Run(setup);
+  }
+};
+
+TEST_F(CommandLineTest, QuestionMark_ShowsUsageAndDeletesNothing) {
+  const TreeListing before = ListTree(tree_);
+
+  const RunOutput run = RunAsDriveC({"?"}, tree_);
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, std::string(kBannerLine) + kUsage);
+  EXPECT_EQ(ListTree(tree_), before);
+}
+
+struct StartCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* working_directory;  // relative to the tree
+  const char* expected_rows;      // removal rows and total after the banner
+};
+
+class StartDirectoryTest : public CommandLineTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartDirectoryTest, RunsFromTheRightDirectory) {
+  const StartCase& c = GetParam();
+
+  const RunOutput run = RunAsDriveC(c.arguments, tree_ / c.working_directory);
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, std::string(kBannerLine) + c.expected_rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, StartDirectoryTest,
+    ::testing::Values(
+        StartCase{"NoArgumentAtRoot", {}, "", "Removing C:\\Traz.trz\nRemoving C:\\WORK\\Traz.trz\n33 Bytes recoverd\n"},
+        StartCase{"NoArgumentInSubdirectory", {}, "work", "Removing C:\\WORK\\Traz.trz\n22 Bytes recoverd\n"},
+        StartCase{"EmptyArgumentIsNoArgument", {""}, "work", "Removing C:\\WORK\\Traz.trz\n22 Bytes recoverd\n"},
+        StartCase{"DriveAndPath", {"C:\\WORK"}, "", "Removing C:\\WORK\\Traz.trz\n22 Bytes recoverd\n"},
+        StartCase{"TrailingBackslashKept", {"C:\\WORK\\"}, "", "Removing C:\\WORK\\Traz.trz\n22 Bytes recoverd\n"},
+        StartCase{"SlashesBecomeBackslashes", {"/work/"}, "", "Removing \\work\\Traz.trz\n22 Bytes recoverd\n"},
+        StartCase{"RelativePath", {"work"}, "", "Removing work\\Traz.trz\n22 Bytes recoverd\n"},
+        StartCase{"FurtherArgumentsIgnored", {"C:\\WORK", "?", "C:\\"}, "", "Removing C:\\WORK\\Traz.trz\n22 Bytes recoverd\n"},
+        StartCase{"SlashQuestionMarkIsAPath", {"/?"}, "", "0 Bytes recoverd\n"},
+        StartCase{"DoubleQuestionMarkIsAPath", {"??"}, "", "0 Bytes recoverd\n"},
+        StartCase{"InvalidDrive", {"Q:\\"}, "", "0 Bytes recoverd\n"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, MalformedDriveMap_NamedOnStandardErrorExitTwo) {
+  RunSetup setup;
+  setup.arguments = {tree_.string()};
+  setup.working_directory = scratch_;
+  setup.pc_drives = "not a drive map";
+
+  const RunOutput run = Run(setup);
+
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("PC_DRIVES"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(tree_ / "traz.trz"));
+}
+
+}  // namespace
+}  // namespace korblane::testing
