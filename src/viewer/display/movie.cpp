@@ -22,11 +22,12 @@ void PlayMovie(Viewer& viewer, double speed) {
   }
   // With nothing in the list there is no frame to show, and the loop below
   // would never pass a picture: say so on the text screen and stop. A build
-  // just made has already said it.
+  // just made, here or by the command reader while no list had been found
+  // yet, has already said it.
   if (viewer.disk_file_count <= 0) {
     viewer.status_message.clear();
     LeaveGraphicsMode(viewer);
-    if (!built_here) viewer.console.WriteLn("No files found");
+    if (!built_here && !viewer.disk_list_pending) viewer.console.WriteLn("No files found");
     return;
   }
 

@@ -10,11 +10,13 @@ namespace zorivan {
 namespace {
 
 // An empty list has no entry to show: say so as an empty mask does, on the
-// text screen where the line can be read, and leave the cursor alone.
+// text screen where the line can be read, and leave the cursor alone. While
+// no build has found a file yet, the command reader has just built the list
+// for this very key and said it already.
 bool ReportEmptyList(Viewer& viewer) {
   if (viewer.disk_file_count > 0) return false;
   LeaveGraphicsMode(viewer);
-  viewer.console.WriteLn("No files found");
+  if (!viewer.disk_list_pending) viewer.console.WriteLn("No files found");
   return true;
 }
 
