@@ -14,7 +14,7 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd samples && ../$(BUILD)/zorivan . $(PICTURES)
+	cd samples && ../$(BUILD)/src/zorivan . $(PICTURES)
 
 test: setup
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_BENCH=OFF >/dev/null
@@ -22,7 +22,7 @@ test: setup
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf build

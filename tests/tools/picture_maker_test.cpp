@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -120,8 +121,10 @@ TEST(EncodeCompressed, Records_ByTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes expected = {0x9F, 0x96};
-    expected.insert(expected.end(), c.encoded.begin(), c.encoded.end());
+    Bytes expected(2 + c.encoded.size());
+    expected[0] = 0x9F;  // TypeWord 38559, least significant byte first
+    expected[1] = 0x96;
+    std::copy(c.encoded.begin(), c.encoded.end(), expected.begin() + 2);
     EXPECT_EQ(EncodeCompressed(c.picture, 38559), expected);
   }
 }
