@@ -410,5 +410,22 @@ TEST_F(NavigationTest, Home_RelativeMaskWithDotsPagesTheOtherDirectory) {
   EXPECT_EQ(slot_one.substr(slot_one.size() - 6), "P2.PIC") << slot_one;
 }
 
+TEST_F(NavigationTest, TypedForwardSlashes_NameTheFileInThatDirectory) {
+  drive_.Write("plots/a.pic", kRawCga);
+  drive_.Write("plots/m.cmp", kCompressedVga);
+  drive_.Write("work/a.pic", kRawVga);  // same name where the viewer starts
+  std::vector<Dump> dumps = RunDumps(
+      "Home \"../plots/*.cmp\" Enter dump "
+      "Alt-F2 \"../plots/a.pic\" Enter dump Space dump q",
+      4, "work");
+  // A compressed file reached through "/" is decoded, not read as raw bytes.
+  EXPECT_EQ(ModeOf(dumps[0]), "vga") << Joined(dumps[0]);
+  EXPECT_EQ(ModeOf(dumps[1]), "cga") << Joined(dumps[1]);
+  const std::string slot_one = dumps[2][SlotRow(1)];
+  EXPECT_EQ(slot_one.substr(slot_one.size() - 14), "../plots/M.CMP") << slot_one;
+  const std::string slot_two = dumps[2][SlotRow(2)];
+  EXPECT_EQ(slot_two.substr(slot_two.size() - 14), "../plots/A.PIC") << slot_two;
+}
+
 }  // namespace
 }  // namespace e2e::navigation

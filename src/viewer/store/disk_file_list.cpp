@@ -51,10 +51,11 @@ std::string CompleteMask(const Viewer& viewer, std::string_view mask) {
 void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t attribute) {
   const std::string working = CompleteMask(viewer, mask);
 
-  // Directory part: up to and including the last backslash or colon. It is
-  // kept whole (DOS cut it at 67 characters) so that entries under deep host
-  // directories still name files that exist.
-  const std::size_t split = working.find_last_of("\\:");
+  // Directory part: up to and including the last separator ("\\" or "/",
+  // which DOS accepts as well and a user may type) or colon. It is kept whole
+  // (DOS cut it at 67 characters) so that entries under deep host directories
+  // still name files that exist.
+  const std::size_t split = working.find_last_of("\\/:");
   const std::string directory =
       split == std::string::npos ? std::string() : working.substr(0, split + 1);
   const std::string rest = split == std::string::npos ? working : working.substr(split + 1);

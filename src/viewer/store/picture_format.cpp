@@ -20,13 +20,18 @@ constexpr std::uint16_t kTypeWordVga38399 = 38399;  // 95FFh
 // to four characters, dot included.
 constexpr std::size_t kExtensionChars = 4;
 
+// What ends a directory part: DOS's two separators and a drive's colon.
+constexpr std::string_view kPathSeparators = "\\/:";
+
 // A compressed file starts with its TypeWord; records follow.
 constexpr std::size_t kHeaderBytes = 2;
 
 }  // namespace
 
 bool IsCompressedName(std::string_view file_name) {
-  std::size_t last_separator = file_name.find_last_of("\\:");
+  // DOS takes "/" as a path separator as well as "\\", and a name typed at a
+  // prompt keeps the separators the user typed.
+  std::size_t last_separator = file_name.find_last_of(kPathSeparators);
   std::string_view component =
       last_separator == std::string_view::npos ? file_name : file_name.substr(last_separator + 1);
   std::size_t dot = component.find('.');

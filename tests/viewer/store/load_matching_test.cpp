@@ -117,6 +117,36 @@ TEST_F(LoadMatchingTest, RelativeParentPath_MatchesBesideTheCurrentDirectory) {
   EXPECT_EQ(viewer.Slot(2).picture_type, "cga");
 }
 
+TEST_F(LoadMatchingTest, ForwardSlashPaths_LoadTheFileNamedAndNotOneOfTheSameName) {
+  struct Case {
+    const char* mask;
+    const char* file_name;
+    const char* picture_type;
+  };
+  // A typed path may use "/" as DOS allows. C:\PICS\A.PIC is a vga picture
+  // of the same name as the ones meant, so a wrong split would show.
+  const Case cases[] = {
+      {"../PLOTS/a.pic", "C:\\PICS\\../PLOTS/A.PIC", "cga"},
+      {"SUB/a.pic", "C:\\PICS\\SUB/A.PIC", "cga"},
+      {"../PLOTS/*.cmp", "C:\\PICS\\../PLOTS/B.CMP", "ega"},
+      {"..\\PLOTS/b.cmp", "C:\\PICS\\..\\PLOTS/B.CMP", "ega"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Viewer& viewer = StartOn("vga");
+    WriteBytes("PICS/A.PIC", Pattern(38559));
+    WriteBytes("PICS/SUB/A.PIC", Pattern(16384));
+    WriteBytes("PLOTS/A.PIC", Pattern(16384));
+    WriteBytes("PLOTS/B.CMP", Compressed(32767, {0, 2, 9, 9}));
+    viewer.path_name = "C:\\PICS\\";
+    Load(viewer, c.mask, 1);
+    EXPECT_EQ(viewer.last_load_count, 1);
+    EXPECT_EQ(viewer.status_message, "");
+    EXPECT_EQ(viewer.Slot(1).file_name, c.file_name);
+    EXPECT_EQ(viewer.Slot(1).picture_type, c.picture_type);
+  }
+}
+
 TEST_F(LoadMatchingTest, NonAsciiHostName_LoadedUnderItsShortName) {
   Viewer& viewer = StartOn("vga");
   WriteBytes("gr\xc3\xa4""fik.pic", Pattern(16384));

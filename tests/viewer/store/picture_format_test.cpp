@@ -33,6 +33,10 @@ TEST(IsCompressedName, ExtensionRule_ByTable) {
       {"PIC1.", false},
       {"", false},
       {".CMP", true},
+      // "/" separates directories as "\\" does: dots before it are not the name's.
+      {"../plots/b.cmp", true},
+      {"C:\\W\\../x/B.CMP", true},
+      {"C:\\W\\X.CMP/PIC1.PIC", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsCompressedName(c.name), c.compressed) << c.name;
