@@ -1,7 +1,10 @@
 // Directory search (find first / find next over every entry) against a plain
 // readdir of the same host directory, measured in the same run. The counter
-// x_readdir is the search's time per listing over the readdir floor's; the
-// BigO lines show how each grows with the number of files.
+// x_readdir is the search's time per listing over the floor's: readdir of the
+// names alone, nothing more. For the listings that must read every file's
+// size and date, x_readdir_stat gives the time over readdir plus a stat of
+// each name, the least any such listing costs. The BigO lines show how each
+// grows with the number of files.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,7 +39,7 @@ class BenchDirectory {
       close(open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
     // A listing is reused only once its directory has settled (has not
-    // changed for a short while); a directory being filled is always reread.
+    // changed for a short while); one being filled has its names read again.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   ~BenchDirectory() { std::filesystem::remove_all(path_); }
@@ -89,17 +92,20 @@ int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute) {
 
 pc::Dos DosOver(const std::string& path) { return pc::Dos(pc::Dos::DriveMap{{kDriveC, path}}); }
 
-// Runs `listing` once per iteration and reports its time over `floor`'s.
+// Runs `listing` once per iteration and reports its time over the readdir
+// floor's (and, with `also_stat_floor`, over readdir plus stat).
 template <typename Listing>
-void Measure(benchmark::State& state, bool floor_with_stat, Listing listing) {
+void Measure(benchmark::State& state, bool also_stat_floor, Listing listing) {
   const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
-  const double floor_seconds = FloorSeconds(path, floor_with_stat);
+  const double floor_seconds = FloorSeconds(path, false);
+  const double stat_floor_seconds = also_stat_floor ? FloorSeconds(path, true) : 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(listing(path));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.counters[floor_with_stat ? "x_readdir_stat" : "x_readdir"] =
-      seconds / static_cast<double>(state.iterations()) / floor_seconds;
+  const double per_listing = seconds / static_cast<double>(state.iterations());
+  state.counters["x_readdir"] = per_listing / floor_seconds;
+  if (also_stat_floor) state.counters["x_readdir_stat"] = per_listing / stat_floor_seconds;
   state.SetComplexityN(state.range(0));
 }
 
@@ -119,7 +125,7 @@ void BM_DosListing(benchmark::State& state) {
 }
 
 // The first listing of a directory: names, aliases, sort, and every file's
-// details from the host. Its own floor is readdir plus a stat of each file.
+// details from the host (each returned entry's size and date need a stat).
 void BM_DosListingFirst(benchmark::State& state) {
   Measure(state, true, [](const std::string& path) {
     pc::Dos dos = DosOver(path);

@@ -115,8 +115,10 @@ WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen) 
     RemoveWorkFiles(dos, position, dir, screen, totals);
     Level level;
     level.dir = std::move(dir);
-    level.has_entry =
-        dos.FindFirst(position.Here(kDirectoryPattern), pc::attr::kDirectory, level.listing) == 0;
+    // Only the kind, name, link mark and identity of each entry are looked at:
+    // the files' sizes and dates are not read from the host.
+    level.has_entry = dos.FindFirst(position.Here(kDirectoryPattern), pc::attr::kDirectory,
+                                    level.listing, pc::SearchDetail::kNamesAndKinds) == 0;
     stack.push_back(std::move(level));
   };
 

@@ -24,34 +24,51 @@ bool Eligible(std::uint8_t entry_attribute, std::uint8_t search_attribute) {
   return (entry_attribute & kCountedBits & ~search_attribute) == 0;
 }
 
+void Fill(SearchRecord& record, const DirEntry& entry) {
+  record.attribute = entry.attribute;
+  record.time = entry.time;
+  record.date = entry.date;
+  record.size = entry.size;
+  record.name = entry.name;
+  record.is_link = entry.is_link;
+  record.id = entry.id;
+}
+
 }  // namespace
 
 int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute,
                    SearchRecord& record) {
+  return FindFirst(pattern, search_attribute, record, SearchDetail::kFull);
+}
+
+int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, SearchRecord& record,
+                   SearchDetail detail) {
   record.matches.reset();
+  record.listed.reset();
   record.next = 0;
   Impl& dos = *impl_;
   Impl::Place place;
   if (dos.Locate(pattern, Impl::Walk::kAllButLast, place) != 0) return error::kPathNotFound;
-  const std::string host_dir = dos.HostDir(place);
+  const std::string& host_dir = place.dir->host_path;
   struct stat st {};
   if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return error::kPathNotFound;
   // Asking for the volume label alone: there is none.
   if ((search_attribute & kCountedBits) == attr::kVolume) return error::kNoMoreFiles;
 
-  auto matches = std::make_shared<std::vector<DirEntry>>();
   const std::string& last = place.last;
   // DOS shows "." and ".." first in every directory but a drive's root.
-  const bool has_dot_entries = !place.dirs.empty();
+  const bool has_dot_entries = place.dir->parent != nullptr;
   if (dosname::HasWildcard(last)) {
     int error_number = 0;
-    std::shared_ptr<dosfs::Listing> listing = dos.listings.Get(host_dir, error_number);
+    std::shared_ptr<dosfs::Listing> listing = dos.listings.Get(host_dir, error_number, &st);
     if (!listing) return error::kPathNotFound;
     const dosname::Template pattern_template = dosname::MakeTemplate(last);
+    auto state = std::make_shared<SearchState>();
+    state->detail = detail;
     if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
       for (std::string_view dot : {".", ".."}) {
         if (dosname::TemplateMatches(pattern_template, dosname::MakeTemplate(dot))) {
-          matches->push_back(dos.DotEntry(place, dot));
+          state->dots.emplace_back(dot == "." ? place.dir : place.dir->parent, dot);
         }
       }
     }
@@ -60,17 +77,23 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute,
       const dosfs::HostEntry& entry = listing->entry(index);
       if (dosname::TemplateMatches(pattern_template, entry.name_template) &&
           Eligible(entry.attribute, search_attribute)) {
-        matches->push_back(listing->Details(index));
+        state->indexes.push_back(static_cast<std::uint32_t>(index));
       }
     }
-  } else if (last == "." || last == "..") {
+    if (state->dots.empty() && state->indexes.empty()) return error::kNoMoreFiles;
+    state->listing = std::move(listing);
+    record.listed = std::move(state);
+    return FindNext(record);
+  }
+  auto matches = std::make_shared<std::vector<DirEntry>>();
+  if (last == "." || last == "..") {
     if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
-      matches->push_back(dos.DotEntry(place, last));
+      matches->push_back(DotEntry(last == "." ? *place.dir : *place.dir->parent, last));
     }
   } else if (!last.empty()) {
     // A name without wildcards finds what Open would open, long host names
     // included, without listing the directory in order.
-    if (std::optional<Impl::Found> found = dos.LookUp(host_dir, last)) {
+    if (std::optional<Impl::Found> found = dos.LookUp(host_dir, last, &st)) {
       if (Eligible(found->entry().attribute, search_attribute)) {
         matches->push_back(found->listing->Details(found->index));
       }
@@ -82,15 +105,46 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute,
 }
 
 int Dos::FindNext(SearchRecord& record) {
-  if (!record.matches || record.next >= record.matches->size()) return error::kNoMoreFiles;
-  const DirEntry& entry = (*record.matches)[record.next++];
-  record.attribute = entry.attribute;
-  record.time = entry.time;
-  record.date = entry.date;
-  record.size = entry.size;
-  record.name = entry.name;
-  record.is_link = entry.is_link;
-  record.id = entry.id;
+  std::size_t position = record.next;
+  if (record.matches) {
+    if (position < record.matches->size()) {
+      ++record.next;
+      Fill(record, (*record.matches)[position]);
+      return 0;
+    }
+    position -= record.matches->size();
+  }
+  const SearchState* listed = record.listed.get();
+  if (listed == nullptr) return error::kNoMoreFiles;
+  if (position < listed->dots.size()) {
+    ++record.next;
+    const auto& [dir, name] = listed->dots[position];
+    if (listed->detail == SearchDetail::kNamesAndKinds) {
+      DirEntry known;
+      known.name = std::string(name);
+      known.attribute = attr::kDirectory;
+      Fill(record, known);
+    } else {
+      Fill(record, DotEntry(*dir, name));
+    }
+    return 0;
+  }
+  position -= listed->dots.size();
+  if (position >= listed->indexes.size()) return error::kNoMoreFiles;
+  ++record.next;
+  const std::uint32_t index = listed->indexes[position];
+  const dosfs::HostEntry& entry = listed->listing->entry(index);
+  if (listed->detail == SearchDetail::kNamesAndKinds &&
+      (entry.attribute & attr::kDirectory) == 0) {
+    DirEntry known;
+    known.name = entry.short_name;
+    known.attribute = entry.attribute;
+    known.is_link = entry.is_link;
+    Fill(record, known);
+    return 0;
+  }
+  // Read now, for the entry actually returned.
+  Fill(record, listed->listing->Details(index));
   return 0;
 }
 
@@ -109,11 +163,11 @@ DosResult<FileHandle> Dos::Open(std::string_view path) {
   const std::string& last = place.last;
   if (last.empty()) return {place.names_nothing ? error::kFileNotFound : error::kAccessDenied, 0};
   if (last == "..") {
-    return {place.dirs.empty() ? error::kPathNotFound : error::kAccessDenied, 0};
+    return {place.dir->parent ? error::kAccessDenied : error::kPathNotFound, 0};
   }
   if (last == ".") return {error::kAccessDenied, 0};
   if (dosname::HasWildcard(last)) return {error::kFileNotFound, 0};
-  const std::optional<Impl::Found> found = dos.LookUp(dos.HostDir(place), last);
+  const std::optional<Impl::Found> found = dos.LookUp(place.dir->host_path, last);
   if (!found) return {error::kFileNotFound, 0};
   if (found->entry().attribute & attr::kDirectory) return {error::kAccessDenied, 0};
   // Non-blocking, so that a FIFO met on the way cannot hang the program.

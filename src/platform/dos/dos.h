@@ -52,6 +52,8 @@ struct DirEntry {
   FileId id{};                  // what it names (the link's target for a link)
 };
 
+struct SearchState;  // internal: the entries a wildcard search found
+
 // The search record a program keeps between find first and find next. The
 // state of the search travels with the record, so a copy carries on
 // independently, as with DOS's 43-byte record.
@@ -65,8 +67,23 @@ struct SearchRecord {
   FileId id{};           // what the entry names (see DirEntry::id)
 
   // Search state: the matching entries and the position of the next one.
+  // `matches` holds entries known in full (a name found without wildcards);
+  // `listed` those of a wildcard search, whose details are read from the host
+  // as each is returned. `next` counts through `matches`, then `listed`.
   std::shared_ptr<const std::vector<DirEntry>> matches;
+  std::shared_ptr<const SearchState> listed;
   std::size_t next = 0;
+};
+
+// How much of each entry a search reads from the host.
+enum class SearchDetail {
+  kFull,           // every field of every entry
+  // Subdirectories (links to them included) in full; every other entry, "."
+  // and ".." too, with its name, the attribute bits of its kind and name
+  // (never read-only) and is_link, but size, time, date and id 0: nothing is
+  // read from the host for them. For a walk that only looks for
+  // subdirectories.
+  kNamesAndKinds,
 };
 
 // A value or a DOS error code (0 = success).
@@ -107,6 +124,10 @@ class Dos {
   // Open would open (a long host name typed in full included).
   // FindFirst: 0, 3 (any path problem), or 18 (nothing matches).
   int FindFirst(std::string_view pattern, std::uint8_t search_attribute, SearchRecord& record);
+  // The same search, reading `detail` of each entry (a name without
+  // wildcards is always found in full).
+  int FindFirst(std::string_view pattern, std::uint8_t search_attribute, SearchRecord& record,
+                SearchDetail detail);
   // FindNext: 0 or 18.
   int FindNext(SearchRecord& record);
 

@@ -2,11 +2,14 @@
 // call shares.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -17,17 +20,39 @@ namespace pc {
 inline constexpr int kDriveC = 2;
 inline constexpr int kDriveCount = 26;
 
-// Host directory `root` followed by the first `count` names of `dirs`.
-std::string JoinDirs(const std::string& root, const std::vector<std::string>& dirs,
-                     std::size_t count);
+// One directory of a drive, linked to its parent up to the drive's root. A
+// path walk shares the chain it starts from instead of copying it, so a call
+// costs the components it names, not the depth of the current directory.
+struct DirNode {
+  std::shared_ptr<const DirNode> parent;  // nullptr at the drive's root
+  std::string host_name;                  // the name in the parent ("" at the root)
+  std::string host_path;                  // the whole host path
+};
+using DirRef = std::shared_ptr<const DirNode>;
+
+// The subdirectory `host_name` of `parent`.
+DirRef ChildNode(const DirRef& parent, const std::string& host_name);
+
+// What a wildcard search found: "." and ".." (their details read when
+// returned) and entries of a listing (details read from the host when each is
+// returned, so that a search whose caller stops early reads no more).
+struct SearchState {
+  std::vector<std::pair<DirRef, std::string_view>> dots;  // "." then "..", when they match
+  std::shared_ptr<dosfs::Listing> listing;
+  std::vector<std::uint32_t> indexes;    // matching entries of `listing`, in order
+  SearchDetail detail = SearchDetail::kFull;
+};
 
 struct Dos::Impl {
   // A DOS path taken apart and its directories found on the host.
   struct Place {
     int drive = 0;
-    std::vector<std::string> dirs;  // host names from the drive's root to the directory of `last`
-    std::string last;               // last component as typed; "" when there is none
-    bool names_nothing = false;     // the path was empty or a drive prefix alone
+    DirRef dir;                  // the directory of `last`
+    std::string last;            // last component as typed; "" when there is none
+    bool names_nothing = false;  // the path was empty or a drive prefix alone
+    // `dir` was last entered by name from a listing just checked against the
+    // host, as a directory that is not a link: known to be there.
+    bool dir_checked = false;
   };
   // Whether the last component is walked as a directory too.
   enum class Walk { kAllButLast, kAll };
@@ -38,8 +63,8 @@ struct Dos::Impl {
     const dosfs::HostEntry& entry() const { return listing->entry(index); }
   };
 
-  std::array<std::string, kDriveCount> roots{};                 // "" = no such drive
-  std::array<std::vector<std::string>, kDriveCount> current{};  // host names below the root
+  std::array<DirRef, kDriveCount> roots{};    // nullptr = no such drive
+  std::array<DirRef, kDriveCount> current{};  // current directory of each drive
   int current_drive = kDriveC;
   std::array<dosfs::UniqueFd, Dos::kHandleCount> files{};  // index = DOS handle
   dosfs::ListingCache listings;
@@ -50,20 +75,20 @@ struct Dos::Impl {
   }
   // Whether `drive` (0 = A:) maps to a host directory.
   bool Mapped(int drive) const;
-  // Host directory of `place` down to `depth` names (all by default).
-  std::string HostDir(const Place& place, std::size_t depth) const;
-  std::string HostDir(const Place& place) const;
-  // The entry `component` names in `host_dir` (Listing::LookUp's order).
-  std::optional<Found> LookUp(const std::string& host_dir, std::string_view component);
-  // Steps from `dirs` into `component`; false when it names no directory.
-  bool Enter(int drive, std::vector<std::string>& dirs, std::string_view component);
+  // The entry `component` names in `host_dir` (Listing::LookUp's order);
+  // `known`, when given, is the directory's status just taken.
+  std::optional<Found> LookUp(const std::string& host_dir, std::string_view component,
+                              const struct stat* known = nullptr);
+  // Steps from `place.dir` into `component`; false when it names no directory.
+  bool Enter(Place& place, std::string_view component);
   // Takes `path` apart and walks its directories: 0, error::kInvalidDrive, or
   // error::kPathNotFound.
   int Locate(std::string_view path, Walk walk, Place& place);
-  // The "." or ".." entry of the directory of `place`.
-  DirEntry DotEntry(const Place& place, std::string_view which) const;
   // The 8.3 name host entry `host_name` of `host_dir` shows as.
   std::string ShortNameIn(const std::string& host_dir, const std::string& host_name);
 };
+
+// The "." or ".." entry that stands for host directory `dir`.
+DirEntry DotEntry(const DirNode& dir, std::string_view which);
 
 }  // namespace pc

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <iterator>
 
-#include "platform/runtime/runtime.h"
 
 namespace pc::dosfs {
 namespace {
@@ -19,9 +19,12 @@ namespace {
 // clock (the one CLOCK_REALTIME_COARSE reads, ticking every few
 // milliseconds), so two changes within one tick carry the same stamp, and a
 // listing read in that tick could miss the second one. Once the clock has
-// moved on past the last change, any later change carries a later stamp. File
-// systems that keep whole seconds (or two, FAT) need whole seconds to pass.
-constexpr std::int64_t kFineSettleNs = 10'000'000;
+// moved on past the last change, any later change carries a later stamp; the
+// margin covers the file system's own granularity. File systems that keep
+// whole seconds (or two, FAT) need whole seconds to pass; ones that keep
+// milliseconds or hundredths, some tens of milliseconds.
+constexpr std::int64_t kFineSettleNs = 2'000'000;
+constexpr std::int64_t kMillisecondSettleNs = 25'000'000;
 constexpr std::int64_t kCoarseSettleNs = 2'500'000'000;
 
 std::int64_t Nanoseconds(const timespec& t) {
@@ -38,29 +41,59 @@ DirectoryStamp StampOf(const struct stat& st) {
 }
 
 bool SettledBefore(const DirectoryStamp& stamp, const timespec& read_at) {
-  const bool coarse = stamp.changed.tv_nsec == 0 && stamp.modified.tv_nsec == 0;
-  const std::int64_t settle_ns = coarse ? kCoarseSettleNs : kFineSettleNs;
+  const auto whole = [&](long unit_ns) {
+    return stamp.changed.tv_nsec % unit_ns == 0 && stamp.modified.tv_nsec % unit_ns == 0;
+  };
+  const std::int64_t settle_ns = whole(1'000'000'000) ? kCoarseSettleNs
+                                 : whole(1'000'000)   ? kMillisecondSettleNs
+                                                      : kFineSettleNs;
   return Nanoseconds(stamp.changed) + settle_ns < Nanoseconds(read_at);
 }
 
-// DOS's packed time and date of a host time, in local time as DOS kept it;
-// clamped to the years a FAT date can hold (1980-2107).
-void PackTimeDate(time_t t, std::uint16_t& time, std::uint16_t& date) {
-  tm local{};
-  if (localtime_r(&t, &local) == nullptr || local.tm_year + 1900 < 1980) {
-    time = 0;
-    date = (1 << 5) | 1;  // 1980-01-01
-    return;
+// A fingerprint of what the host listed, in its order: names, inode numbers
+// and kinds. An unchanged directory lists the same way again.
+class ContentHash {
+ public:
+  void Add(const char* name, std::uint64_t inode, unsigned char type) {
+    Mix(name, std::strlen(name) + 1);
+    Mix(&inode, sizeof inode);
+    Mix(&type, sizeof type);
   }
-  if (local.tm_year + 1900 > 2107) {
-    time = (23 << 11) | (59 << 5) | 29;
-    date = (127 << 9) | (12 << 5) | 31;
-    return;
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  // FNV-1a, 64 bits.
+  void Mix(const void* data, std::size_t size_bytes) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size_bytes; ++i) {
+      hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
+    }
   }
-  time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                    (std::min(local.tm_sec, 59) / 2));
-  date = static_cast<std::uint16_t>(((local.tm_year + 1900 - 1980) << 9) |
-                                    ((local.tm_mon + 1) << 5) | local.tm_mday);
+  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Calls `each(name, inode, type)` for every entry but "." and ".." of the
+// directory open as `fd`, from where its position stands; 0, or the errno of
+// a failed read. getdents64 straight into a buffer, so that a listing costs
+// the open and the reads alone, and the descriptor stays ours for fstatat.
+template <typename Each>
+int ForEachEntry(int fd, Each each) {
+  alignas(dirent64) std::array<char, 32 * 1024> buffer;
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      offset += e->d_reclen;
+      if (!IsDotOrDotDot(e->d_name)) each(e->d_name, static_cast<std::uint64_t>(e->d_ino), e->d_type);
+    }
+  }
 }
 
 // The attribute an entry shows before its details are read: directory
@@ -91,68 +124,14 @@ std::string TemplateKey(const dosname::Template& t) { return std::string(t.data(
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-int UniqueFd::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
   return device == other.device && inode == other.inode &&
          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
          changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-void FillDetails(const struct stat& st, DirEntry& entry) {
-  entry.attribute = 0;
-  if (S_ISDIR(st.st_mode)) entry.attribute |= attr::kDirectory;
-  if (S_ISREG(st.st_mode)) entry.attribute |= attr::kArchive;
-  if ((st.st_mode & S_IWUSR) == 0) entry.attribute |= attr::kReadOnly;
-  PackTimeDate(st.st_mtim.tv_sec, entry.time, entry.date);
-  // A FAT size field holds 32 bits; larger host files show the largest size.
-  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-  entry.size = S_ISREG(st.st_mode)
-                   ? static_cast<std::uint32_t>(
-                         std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()))
-                   : 0;
-  entry.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-int OpenErrorCode(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return error::kFileNotFound;
-    case EMFILE:
-    case ENFILE:
-      return error::kTooManyOpenFiles;
-    default:
-      return error::kAccessDenied;
-  }
-}
-
-std::string JoinHost(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-std::shared_ptr<Listing> Listing::Read(const std::string& host_dir, int& error_number) {
+std::shared_ptr<Listing> Listing::Read(const std::string& host_dir, int& error_number,
+                                       const struct stat* known) {
   timespec read_at{};
   clock_gettime(CLOCK_REALTIME_COARSE, &read_at);
   UniqueFd directory(open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -160,17 +139,14 @@ std::shared_ptr<Listing> Listing::Read(const std::string& host_dir, int& error_n
     error_number = errno;
     return nullptr;
   }
+  // A status taken just before the open will do: if the directory changed in
+  // between, the next look at it sees a stamp other than this one and reads
+  // it again.
   struct stat st {};
-  if (fstat(directory.get(), &st) != 0) {
+  if (known != nullptr) {
+    st = *known;
+  } else if (fstat(directory.get(), &st) != 0) {
     error_number = errno;
-    return nullptr;
-  }
-  // readdir owns the descriptor it is given; the listing keeps its own.
-  const int read_fd = openat(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = read_fd >= 0 ? fdopendir(read_fd) : nullptr;
-  if (dir == nullptr) {
-    error_number = errno;
-    if (read_fd >= 0) close(read_fd);
     return nullptr;
   }
   std::shared_ptr<Listing> listing(new Listing());
@@ -178,23 +154,23 @@ std::shared_ptr<Listing> Listing::Read(const std::string& host_dir, int& error_n
   listing->stamp_ = StampOf(st);
   listing->trusted_ = SettledBefore(listing->stamp_, read_at);
   std::vector<HostEntry>& entries = listing->entries_;
-  for (;;) {
-    errno = 0;
-    const dirent* e = readdir(dir);
-    if (e == nullptr) break;
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    HostEntry entry;
-    entry.host_name = e->d_name;
-    entry.attribute = ClassifyEntry(directory.get(), e->d_name, e->d_type, entry.is_link);
-    if (entry.host_name.front() == '.') entry.attribute |= attr::kHidden;
-    entries.push_back(std::move(entry));
-  }
-  const int read_error = errno;
-  closedir(dir);
+  ContentHash content;
+  const int read_error = ForEachEntry(
+      directory.get(), [&](const char* name, std::uint64_t inode, unsigned char type) {
+        content.Add(name, inode, type);
+        HostEntry entry;
+        entry.host_name = name;
+        entry.attribute = ClassifyEntry(directory.get(), name, type, entry.is_link);
+        if (entry.is_link) listing->has_links_ = true;
+        if (entry.host_name.front() == '.') entry.attribute |= attr::kHidden;
+        entries.push_back(std::move(entry));
+      });
   if (read_error != 0) {
     error_number = read_error;
     return nullptr;
   }
+  listing->content_ = content.value();
+  listing->read_count_ = entries.size();
   listing->directory_ = std::move(directory);
   listing->Name();
   return listing;
@@ -279,33 +255,55 @@ const DirEntry& Listing::Details(std::size_t index) {
 }
 
 void Listing::PutInNameOrder() {
-  if (!in_name_order_) {
-    // The entries themselves are put in name order, so that a listing walks
-    // memory in sequence; the indexes are rebuilt to follow them.
-    std::sort(entries_.begin(), entries_.end(), [](const HostEntry& a, const HostEntry& b) {
-      return a.name_template < b.name_template;
-    });
-    by_template_.clear();
-    by_host_name_.clear();
-    indexed_ = false;
-    in_name_order_ = true;
-  }
+  if (in_name_order_) return;
+  in_name_order_ = true;
+  // The entries themselves are put in name order, so that a listing walks
+  // memory in sequence; the order is found on indexes and the entries moved
+  // once. The lookup tables are rebuilt to follow them.
+  std::vector<std::uint32_t> order(entries_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries_[a].name_template < entries_[b].name_template;
+  });
+  std::vector<HostEntry> sorted;
+  sorted.reserve(entries_.size());
+  for (std::uint32_t i : order) sorted.push_back(std::move(entries_[i]));
+  entries_ = std::move(sorted);
+  by_template_.clear();
+  by_host_name_.clear();
+  indexed_ = false;
 }
 
 std::optional<std::size_t> Listing::FindHostName(std::string_view host_name) {
+  if (entries_.size() <= kScannedEntries) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].host_name == host_name) return i;
+    }
+    return std::nullopt;
+  }
   IndexNames();
   const auto it = by_host_name_.find(host_name);
   if (it == by_host_name_.end()) return std::nullopt;
   return it->second;
 }
 
-std::optional<std::size_t> Listing::LookUp(std::string_view component) {
+std::optional<std::size_t> Listing::FindTemplate(const dosname::Template& name_template) {
+  if (entries_.size() <= kScannedEntries) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].name_template == name_template) return i;
+    }
+    return std::nullopt;
+  }
   IndexNames();
-  const auto by_template = by_template_.find(TemplateKey(dosname::MakeTemplate(component)));
-  const bool template_found = by_template != by_template_.end();
-  if (template_found &&
-      dosname::EqualsIgnoringCase(entries_[by_template->second].short_name, component)) {
-    return by_template->second;
+  const auto it = by_template_.find(TemplateKey(name_template));
+  if (it == by_template_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::size_t> Listing::LookUp(std::string_view component) {
+  const std::optional<std::size_t> by_template = FindTemplate(dosname::MakeTemplate(component));
+  if (by_template && dosname::EqualsIgnoringCase(entries_[*by_template].short_name, component)) {
+    return by_template;
   }
   if (auto exact = FindHostName(component)) return exact;
   std::optional<std::size_t> best;
@@ -316,13 +314,36 @@ std::optional<std::size_t> Listing::LookUp(std::string_view component) {
     }
   }
   if (best) return best;
-  if (template_found) return by_template->second;
-  return std::nullopt;
+  return by_template;
 }
 
-std::shared_ptr<Listing> ListingCache::Get(const std::string& host_dir, int& error_number) {
+bool Listing::Confirm() {
+  if (has_links_ || !directory_.valid()) return false;  // a link's target may have changed kind
+  timespec read_at{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &read_at);
   struct stat st {};
-  if (stat(host_dir.c_str(), &st) != 0) {
+  if (fstat(directory_.get(), &st) != 0 || !(StampOf(st) == stamp_)) return false;
+  if (lseek(directory_.get(), 0, SEEK_SET) != 0) return false;
+  ContentHash content;
+  std::size_t count = 0;
+  const int read_error =
+      ForEachEntry(directory_.get(), [&](const char* name, std::uint64_t inode, unsigned char type) {
+        content.Add(name, inode, type);
+        ++count;
+      });
+  if (read_error != 0 || content.value() != content_ || count != read_count_) return false;
+  // The same entries; their details are read afresh, as a new listing's would be.
+  for (HostEntry& e : entries_) e.details_known = false;
+  trusted_ = SettledBefore(stamp_, read_at);
+  return true;
+}
+
+std::shared_ptr<Listing> ListingCache::Get(const std::string& host_dir, int& error_number,
+                                           const struct stat* known) {
+  struct stat st {};
+  if (known != nullptr) {
+    st = *known;
+  } else if (stat(host_dir.c_str(), &st) != 0) {
     error_number = errno;
     return nullptr;
   }
@@ -331,40 +352,40 @@ std::shared_ptr<Listing> ListingCache::Get(const std::string& host_dir, int& err
     return nullptr;
   }
   const DirectoryStamp stamp = StampOf(st);
-  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-    if ((*it)->host_dir() != host_dir) continue;
-    if ((*it)->stamp() == stamp) {
+  if (const auto found = by_dir_.find(host_dir); found != by_dir_.end()) {
+    const auto it = found->second;
+    // A listing read while the directory was still changing is confirmed by
+    // reading the directory's names again before it is used.
+    if ((*it)->stamp() == stamp && ((*it)->trusted() || (*it)->Confirm())) {
       recent_.splice(recent_.begin(), recent_, it);
       return recent_.front();
     }
-    entries_ -= (*it)->size();
-    recent_.erase(it);
-    break;
+    Drop(it);
   }
-  std::shared_ptr<Listing> listing = Listing::Read(host_dir, error_number);
-  if (listing && listing->trusted()) {
+  std::shared_ptr<Listing> listing = Listing::Read(host_dir, error_number, &st);
+  if (listing) {
     recent_.push_front(listing);
+    by_dir_[listing->host_dir()] = recent_.begin();
     entries_ += listing->size();
     Trim();
   }
   return listing;
 }
 
+void ListingCache::Drop(std::list<std::shared_ptr<Listing>>::iterator it) {
+  entries_ -= (*it)->size();
+  by_dir_.erase((*it)->host_dir());
+  recent_.erase(it);
+}
+
 void ListingCache::Trim() {
   while (recent_.size() > 1 && (recent_.size() > kMaxListings || entries_ > kMaxEntries)) {
-    entries_ -= recent_.back()->size();
-    recent_.pop_back();
+    Drop(std::prev(recent_.end()));
   }
 }
 
 void ListingCache::Invalidate(const std::string& host_dir) {
-  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-    if ((*it)->host_dir() == host_dir) {
-      entries_ -= (*it)->size();
-      recent_.erase(it);
-      return;
-    }
-  }
+  if (const auto found = by_dir_.find(host_dir); found != by_dir_.end()) Drop(found->second);
 }
 
 }  // namespace pc::dosfs

@@ -65,8 +65,9 @@ struct DirectoryStamp {
 class Listing {
  public:
   // Reads `host_dir`; nullptr with `error_number` (errno) when it cannot be
-  // opened or read.
-  static std::shared_ptr<Listing> Read(const std::string& host_dir, int& error_number);
+  // opened or read. `known`, when given, is its status taken just before.
+  static std::shared_ptr<Listing> Read(const std::string& host_dir, int& error_number,
+                                       const struct stat* known = nullptr);
   // A listing of the single entry `host_name` of a directory that cannot be
   // read but can be searched; nullptr when there is no such entry.
   static std::shared_ptr<Listing> ReadOne(const std::string& host_dir,
@@ -85,6 +86,10 @@ class Listing {
   std::string HostPathOf(std::size_t index) const;
   // Details of entry `index` (read from the host on first need).
   const DirEntry& Details(std::size_t index);
+  // Reads the directory's names again and keeps the listing if nothing has
+  // changed (then trusted once the directory has settled); false when the
+  // directory changed, or holds links, whose targets a reread would look at.
+  bool Confirm();
   // Puts the entries in name order (once; it renumbers them, so an index
   // taken before it is stale).
   void PutInNameOrder();
@@ -103,11 +108,20 @@ class Listing {
   void Name();
   // Builds the lookup tables over the entries as they now stand, if not yet.
   void IndexNames();
+  // The entry whose 8.3 name has this template.
+  std::optional<std::size_t> FindTemplate(const dosname::Template& name_template);
+
+  // A listing this small is searched entry by entry: cheaper than building
+  // the lookup tables.
+  static constexpr std::size_t kScannedEntries = 32;
 
   std::string host_dir_;
   UniqueFd directory_;  // kept open to read details relative to it
   DirectoryStamp stamp_;
   bool trusted_ = false;
+  bool has_links_ = false;       // some entry is a symbolic link
+  std::uint64_t content_ = 0;    // fingerprint of the names readdir gave
+  std::size_t read_count_ = 0;   // how many names readdir gave
   std::vector<HostEntry> entries_;
   std::unordered_map<std::string, std::uint32_t> by_template_;  // 11-byte template -> entry
   std::unordered_map<std::string_view, std::uint32_t> by_host_name_;
@@ -115,14 +129,17 @@ class Listing {
   bool in_name_order_ = false;
 };
 
-// Recent listings by host directory, reused while the directory is unchanged
-// (its stamp is the same, and it was not changed too short a time before it
-// was read for a change after the read to be missed). A delete through DOS
-// drops the listing at once.
+// Recent listings by host directory, reused while the directory is unchanged:
+// its stamp is the same, and it was not changed too short a time before it
+// was read for a change after the read to be missed; a listing read that soon
+// is confirmed by reading the names again before each use. A delete through
+// DOS drops the listing at once.
 class ListingCache {
  public:
   // The listing of `host_dir`; nullptr with `error_number` when unreadable.
-  std::shared_ptr<Listing> Get(const std::string& host_dir, int& error_number);
+  // `known`, when given, is the directory's status just taken by the caller.
+  std::shared_ptr<Listing> Get(const std::string& host_dir, int& error_number,
+                               const struct stat* known = nullptr);
   // Forgets the listing of `host_dir`.
   void Invalidate(const std::string& host_dir);
 
@@ -133,8 +150,11 @@ class ListingCache {
   static constexpr std::size_t kMaxListings = 64;
   static constexpr std::size_t kMaxEntries = 100'000;
   void Trim();
+  // Forgets one listing.
+  void Drop(std::list<std::shared_ptr<Listing>>::iterator it);
 
   std::list<std::shared_ptr<Listing>> recent_;  // most recent first
+  std::unordered_map<std::string, std::list<std::shared_ptr<Listing>>::iterator> by_dir_;
   std::size_t entries_ = 0;                     // entries of all listings in `recent_`
 };
 

@@ -47,29 +47,23 @@ std::optional<std::vector<std::string>> ComponentsUnder(const std::string& root,
 
 }  // namespace
 
-std::string JoinDirs(const std::string& root, const std::vector<std::string>& dirs,
-                     std::size_t count) {
-  std::string out = root;
-  for (std::size_t i = 0; i < count && i < dirs.size(); ++i) out = dosfs::JoinHost(out, dirs[i]);
-  return out;
+DirRef ChildNode(const DirRef& parent, const std::string& host_name) {
+  auto node = std::make_shared<DirNode>();
+  node->parent = parent;
+  node->host_name = host_name;
+  node->host_path = dosfs::JoinHost(parent->host_path, host_name);
+  return node;
 }
 
 bool Dos::Impl::Mapped(int drive) const {
-  return drive >= 0 && drive < kDriveCount && !roots[drive].empty();
-}
-
-std::string Dos::Impl::HostDir(const Place& place, std::size_t depth) const {
-  return JoinDirs(roots[place.drive], place.dirs, depth);
-}
-
-std::string Dos::Impl::HostDir(const Place& place) const {
-  return HostDir(place, place.dirs.size());
+  return drive >= 0 && drive < kDriveCount && roots[drive] != nullptr;
 }
 
 std::optional<Dos::Impl::Found> Dos::Impl::LookUp(const std::string& host_dir,
-                                                   std::string_view component) {
+                                                   std::string_view component,
+                                                   const struct stat* known) {
   int error_number = 0;
-  std::shared_ptr<dosfs::Listing> listing = listings.Get(host_dir, error_number);
+  std::shared_ptr<dosfs::Listing> listing = listings.Get(host_dir, error_number, known);
   // A directory that may be searched but not read still yields a name typed
   // exactly.
   if (!listing && error_number == EACCES) listing = dosfs::Listing::ReadOne(host_dir, component);
@@ -79,17 +73,19 @@ std::optional<Dos::Impl::Found> Dos::Impl::LookUp(const std::string& host_dir,
   return Found{listing, *index};
 }
 
-bool Dos::Impl::Enter(int drive, std::vector<std::string>& dirs, std::string_view component) {
+bool Dos::Impl::Enter(Place& place, std::string_view component) {
+  place.dir_checked = false;
   if (component == ".") return true;
   if (component == "..") {
-    if (dirs.empty()) return false;  // ".." never leaves a drive's root
-    dirs.pop_back();
+    if (!place.dir->parent) return false;  // ".." never leaves a drive's root
+    place.dir = place.dir->parent;
     return true;
   }
   if (dosname::HasWildcard(component)) return false;
-  const std::optional<Found> found = LookUp(JoinDirs(roots[drive], dirs, dirs.size()), component);
+  const std::optional<Found> found = LookUp(place.dir->host_path, component);
   if (!found || (found->entry().attribute & attr::kDirectory) == 0) return false;
-  dirs.push_back(found->entry().host_name);
+  place.dir = ChildNode(place.dir, found->entry().host_name);
+  place.dir_checked = !found->entry().is_link;
   return true;
 }
 
@@ -105,32 +101,35 @@ int Dos::Impl::Locate(std::string_view path, Walk walk, Place& place) {
   place.drive = drive;
   place.names_nothing = path.empty();
   const bool absolute = !path.empty() && IsSeparator(path.front());
-  place.dirs = absolute ? std::vector<std::string>() : current[drive];
-  std::vector<std::string_view> parts;
+  place.dir = absolute ? roots[drive] : current[drive];
+  place.dir_checked = false;
+  const bool trailing_separator = !path.empty() && IsSeparator(path.back());
+  // The components, walked as they are met; the last one is kept back when
+  // the walk stops before it.
+  place.last.clear();
+  std::string_view pending;
+  bool has_pending = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || IsSeparator(path[i])) {
-      if (i > start) parts.push_back(path.substr(start, i - start));
-      start = i + 1;
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i > start) {
+      if (has_pending && !Enter(place, pending)) return error::kPathNotFound;
+      pending = path.substr(start, i - start);
+      has_pending = true;
     }
+    start = i + 1;
   }
-  const bool trailing_separator = !path.empty() && IsSeparator(path.back());
-  std::size_t walk_count = parts.size();
-  place.last.clear();
-  if (walk == Walk::kAllButLast && !trailing_separator && !parts.empty()) {
-    place.last = parts.back();
-    --walk_count;
+  if (!has_pending) return 0;
+  if (walk == Walk::kAllButLast && !trailing_separator) {
+    place.last = pending;
+    return 0;
   }
-  for (std::size_t i = 0; i < walk_count; ++i) {
-    if (!Enter(drive, place.dirs, parts[i])) return error::kPathNotFound;
-  }
-  return 0;
+  return Enter(place, pending) ? 0 : error::kPathNotFound;
 }
 
-DirEntry Dos::Impl::DotEntry(const Place& place, std::string_view which) const {
+DirEntry DotEntry(const DirNode& dir, std::string_view which) {
   DirEntry entry;
-  const std::size_t depth = place.dirs.size() - (which == ".." ? 1 : 0);
-  entry.host_path = HostDir(place, depth);
+  entry.host_path = dir.host_path;
   struct stat st {};
   if (stat(entry.host_path.c_str(), &st) == 0) dosfs::FillDetails(st, entry);
   entry.attribute |= attr::kDirectory;
@@ -150,24 +149,33 @@ std::string Dos::Impl::ShortNameIn(const std::string& host_dir, const std::strin
 
 Dos::Dos(DriveMap drives) : impl_(std::make_shared<Impl>()) {
   Impl& dos = *impl_;
+  const auto make_root = [](std::string host_path) {
+    auto root = std::make_shared<DirNode>();
+    root->host_path = std::move(host_path);
+    return root;
+  };
   for (const auto& [drive, dir] : drives) {
-    if (drive >= 0 && drive < kDriveCount && !dir.empty()) dos.roots[drive] = NormalizeRoot(dir);
+    if (drive >= 0 && drive < kDriveCount && !dir.empty()) {
+      dos.roots[drive] = make_root(NormalizeRoot(dir));
+    }
   }
-  if (dos.roots[kDriveC].empty()) dos.roots[kDriveC].push_back('/');
+  if (!dos.roots[kDriveC]) dos.roots[kDriveC] = make_root(std::string(1, '/'));
+  dos.current = dos.roots;
   std::error_code error;
   const std::string cwd = std::filesystem::current_path(error).string();
   if (error) return;
   std::optional<int> holding_cwd;
   for (int drive = 0; drive < kDriveCount; ++drive) {
-    if (dos.roots[drive].empty()) continue;
-    auto parts = ComponentsUnder(dos.roots[drive], cwd);
+    if (!dos.roots[drive]) continue;
+    const std::string& root = dos.roots[drive]->host_path;
+    auto parts = ComponentsUnder(root, cwd);
     if (!parts) {
       // The host names its current directory by the resolved path.
-      const auto resolved = std::filesystem::weakly_canonical(dos.roots[drive], error);
+      const auto resolved = std::filesystem::weakly_canonical(root, error);
       if (!error) parts = ComponentsUnder(NormalizeRoot(resolved.string()), cwd);
     }
     if (!parts) continue;
-    dos.current[drive] = std::move(*parts);
+    for (const std::string& part : *parts) dos.current[drive] = ChildNode(dos.current[drive], part);
     if (!holding_cwd || drive == kDriveC) holding_cwd = drive;
   }
   dos.current_drive = holding_cwd.value_or(kDriveC);
@@ -179,10 +187,10 @@ int Dos::Delete(std::string_view path) {
   if (dos.Locate(path, Impl::Walk::kAllButLast, place) != 0) return error::kPathNotFound;
   const std::string& last = place.last;
   if (last.empty()) return place.names_nothing ? error::kFileNotFound : error::kAccessDenied;
-  if (last == "..") return place.dirs.empty() ? error::kPathNotFound : error::kAccessDenied;
+  if (last == "..") return place.dir->parent ? error::kAccessDenied : error::kPathNotFound;
   if (last == ".") return error::kAccessDenied;
   if (dosname::HasWildcard(last)) return error::kPathNotFound;
-  const std::string host_dir = dos.HostDir(place);
+  const std::string& host_dir = place.dir->host_path;
   const std::optional<Impl::Found> found = dos.LookUp(host_dir, last);
   if (!found) return error::kFileNotFound;
   if (found->entry().attribute & attr::kDirectory) return error::kAccessDenied;
@@ -211,10 +219,14 @@ int Dos::ChangeDirectory(std::string_view path) {
     const std::string_view cut = path.substr(0, path.find('\0'));
     return cut.empty() ? error::kPathNotFound : 0;
   }
+  // A directory just found in its parent's listing is there; any other
+  // (".", "..", the root) is looked at.
   struct stat st {};
-  const std::string host_dir = dos.HostDir(place);
-  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return error::kPathNotFound;
-  dos.current[place.drive] = std::move(place.dirs);
+  if (!place.dir_checked &&
+      (stat(place.dir->host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    return error::kPathNotFound;
+  }
+  dos.current[place.drive] = std::move(place.dir);
   return 0;
 }
 
@@ -230,11 +242,14 @@ DosResult<std::string> Dos::CurrentDirectory(int drive) const {
   Impl& dos = *impl_;
   const int index = drive == 0 ? dos.current_drive : drive - 1;
   if (!dos.Mapped(index)) return {error::kInvalidDrive, ""};
-  const std::vector<std::string>& dirs = dos.current[index];
+  std::vector<const DirNode*> chain;
+  for (const DirNode* node = dos.current[index].get(); node->parent; node = node->parent.get()) {
+    chain.push_back(node);
+  }
   std::string path;
-  for (std::size_t i = 0; i < dirs.size(); ++i) {
-    if (i > 0) path += '\\';
-    path += dos.ShortNameIn(JoinDirs(dos.roots[index], dirs, i), dirs[i]);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin()) path += '\\';
+    path += dos.ShortNameIn((*it)->parent->host_path, (*it)->host_name);
   }
   return {0, path};
 }
@@ -246,14 +261,14 @@ std::optional<std::string> Dos::HostPath(std::string_view path) const {
   const std::string& last = place.last;
   std::string host;
   if (last.empty() || last == ".") {
-    host = dos.HostDir(place);
+    host = place.dir->host_path;
   } else if (last == "..") {
-    if (place.dirs.empty()) return std::nullopt;
-    host = dos.HostDir(place, place.dirs.size() - 1);
+    if (!place.dir->parent) return std::nullopt;
+    host = place.dir->parent->host_path;
   } else if (dosname::HasWildcard(last)) {
     return std::nullopt;
   } else {
-    const std::optional<Impl::Found> found = dos.LookUp(dos.HostDir(place), last);
+    const std::optional<Impl::Found> found = dos.LookUp(place.dir->host_path, last);
     if (!found) return std::nullopt;
     return found->listing->HostPathOf(found->index);
   }
