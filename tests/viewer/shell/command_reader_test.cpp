@@ -272,7 +272,8 @@ TEST_F(CommandReaderTest, Path_OtherDrive) {
   std::filesystem::create_directories(root_ / "d" / "pics");
   pc::Dos::DriveMap drives{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}};
   std::string error;
-  const char* script = R"(p "D:\NOWHERE" Enter p "d:\" Enter p "PICS" Enter p "C:" Enter)";
+  const char* script =
+      R"(p "D:\NOWHERE" Enter p "d:\" Enter p "PICS" Enter p "C:" Enter p "D:\" Enter)";
   auto parsed = pc::ParseKeyScript(script, error);
   ASSERT_TRUE(parsed) << error;
   machine_ = std::make_unique<pc::Machine>(pc::Dos(drives), pc::DefaultHeapBytes(),
@@ -296,6 +297,11 @@ TEST_F(CommandReaderTest, Path_OtherDrive) {
   Read(viewer);
   EXPECT_EQ(viewer.path_name, "C:\\");
   EXPECT_EQ(machine_->dos.CurrentDrive(), 2);
+  // A drive with its root backslash names the drive only: its current
+  // directory is kept, so PathName need not be the root.
+  Read(viewer);
+  EXPECT_EQ(viewer.path_name, "D:\\PICS\\");
+  EXPECT_EQ(machine_->dos.CurrentDrive(), 3);
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ TEST_F(LineEditorTest, FullLine_TypingAtTheEndEchoesButStoresNothing) {
   std::string text;
   Edit("\"" + std::string(80, 'x') + "\" y Enter", text);
   EXPECT_EQ(text, std::string(80, 'x'));
+  // From column 5 the 80 characters fill row 3 and four cells of row 4; the
+  // extra y is still echoed after them.
+  EXPECT_EQ(Row(4), "xxxxy");
 }
 
 TEST_F(LineEditorTest, FullLine_InsertPushesTheLastCharacterOut) {

@@ -140,6 +140,18 @@ TEST_F(StartUpTest, Arguments_MissingPictureUsesNoSlot) {
   std::vector<std::string> expected = {"C:\\C.PIC", "C:\\A.CMP", "C:\\B.PIC", "C:\\C.CMP", "", "",
                                        "", "", "", ""};
   EXPECT_EQ(SlotNames(), expected);
+
+  // The start-up lines are wiped by the list screen: look at them before it.
+  Viewer& viewer = Start("", {"\\", "a", "b.pic", "c"});
+  viewer.screen_type = "vga";
+  RunBody([&] {
+    AllocateLoadBuffer(viewer);
+    LoadCommandLinePictures(viewer);
+  });
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += Row(row) + "\n";
+  EXPECT_NE(screen.find("\nNo files found\n"), std::string::npos) << screen;
+  EXPECT_EQ(SlotNames(), expected);
 }
 
 TEST_F(StartUpTest, Arguments_FailedLoadMessageIsWrittenAfterItsName) {
