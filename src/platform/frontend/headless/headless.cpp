@@ -7,7 +7,11 @@
 // runs to its end), or at a wait (the clock jumps to the key's time). Output
 // steps act, in order, just before the key that follows them is pressed.
 // Once the script is used up, every wait and every poll with an empty buffer
-// presses Ctrl-Break, so that a script that forgets to quit still ends.
+// presses Ctrl-Break, so that a script that forgets to quit still ends. A
+// program that only polls can never get the plain key that comes next, so
+// after kStuckPollLimit polls in a row with such a key next, the script is
+// stopped with a line that says why and Ctrl-Break, instead of spinning on
+// for ever.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -30,6 +34,7 @@ class HeadlessFrontEnd final : public FrontEnd {
   void Start(Machine& machine) override { last_press_ms_ = machine.clock.now_ms; }
 
   void WaitForKey(Machine& machine) override {
+    polls_since_wait_ = 0;
     if (machine.keyboard.Available() || machine.keyboard.CtrlBreakPending()) return;
     const std::size_t key_step = NextKeyStep();
     if (key_step == kNone) {
@@ -46,6 +51,15 @@ class HeadlessFrontEnd final : public FrontEnd {
   void Poll(Machine& machine) override {
     machine.clock.now_ms += kPollCostMs;
     PressDueKeys(machine, machine.clock.now_ms);
+    if (++polls_since_wait_ > kStuckPollLimit && !machine.keyboard.Available() &&
+        !machine.keyboard.CtrlBreakPending() && NextKeyStep() != kNone &&
+        !script_->steps[NextKeyStep()].timed) {
+      out_ << "-- script: the program polls the keyboard but never waits for a key, so the next"
+              " plain key cannot arrive (stop a loop with +N KEY); Ctrl-Break pressed\n";
+      machine.keyboard.PressCtrlBreak();
+      polls_since_wait_ = 0;
+      return;
+    }
     // Keys typed ahead are read before the end-of-script Ctrl-Break comes.
     if (NextKeyStep() == kNone && !machine.keyboard.Available() &&
         !machine.keyboard.CtrlBreakPending()) {
@@ -147,6 +161,7 @@ class HeadlessFrontEnd final : public FrontEnd {
   std::ostream& out_;
   std::size_t next_ = 0;  // next step of the script to act
   std::uint64_t last_press_ms_ = 0;
+  std::uint64_t polls_since_wait_ = 0;  // key-available tests since the last wait
 };
 
 }  // namespace

@@ -17,6 +17,10 @@ namespace pc {
 // Clock time one key-available test costs, so that a loop without a delay
 // still reaches a timed key.
 inline constexpr std::uint32_t kPollCostMs = 1;
+// Key-available tests in a row, with no wait for a key, after which a script
+// whose next key is a plain one is stopped with Ctrl-Break: only a wait can
+// take a plain key, so the program would otherwise spin for ever.
+inline constexpr std::uint64_t kStuckPollLimit = 100000;
 
 struct KeyScript;  // parsed script (defined in the implementation)
 

@@ -22,6 +22,27 @@ TEST_F(ArrivalTest, PlainKey_ArrivesOnlyWhenProgramWaits) {
   EXPECT_EQ(m.clock.now_ms, 100u + 2 * kPollCostMs) << "waiting for a plain key costs no time";
 }
 
+TEST_F(ArrivalTest, PollOnlyLoop_WithPlainKeyNextIsStoppedByCtrlBreak) {
+  Machine& m = Start("q");
+  std::uint64_t polls = 0;
+  while (!m.KeyAvailable()) {
+    ++polls;
+    ASSERT_LE(polls, kStuckPollLimit + 1) << "a loop that only polls was never stopped";
+  }
+  EXPECT_TRUE(m.keyboard.CtrlBreakPending());
+  EXPECT_FALSE(m.keyboard.Available()) << "the plain key stays in the script";
+  EXPECT_GE(polls, kStuckPollLimit) << "stopped too early";
+  EXPECT_NE(out_.str().find("never waits for a key"), std::string::npos) << out_.str();
+}
+
+TEST_F(ArrivalTest, PollOnlyLoop_WithTimedKeyNextIsLeftToRun) {
+  Machine& m = Start("+200000 x");
+  while (!m.KeyAvailable()) {
+  }
+  EXPECT_FALSE(m.keyboard.CtrlBreakPending()) << "a timed key will come: no reason to stop";
+  EXPECT_EQ(m.ReadKey(), 'x');
+}
+
 TEST_F(ArrivalTest, PlainKeys_OneAtEachWait) {
   Machine& m = Start("a F1 b");
   EXPECT_EQ(m.ReadKey(), 'a');
