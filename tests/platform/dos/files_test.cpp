@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
 #include "platform/runtime/runtime.h"
+#include "support/unprivileged.h"
 #include "temp_tree.h"
 
 namespace pc::testing {
@@ -136,21 +137,23 @@ TEST_F(FilesTest, Fifo_IsRefusedWithoutHanging) {
 }
 
 TEST_F(FilesTest, HostPermissionRefusal_GivesAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
   tree_.File("secret.pic", "x");
   tree_.Mode("secret.pic", 0);
-  EXPECT_EQ(dos_.Open("secret.pic").error, error::kAccessDenied);
+  EXPECT_TRUE(testing_support::PassesWithoutRoot(tree_.root(), [&] {
+    return dos_.Open("secret.pic").error == error::kAccessDenied;
+  }));
 }
 
 TEST_F(FilesTest, SearchableUnreadableDirectory_OpensNamesTypedExactly) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads directories whatever their permissions";
   tree_.File("private/plot.pic", "p");
   tree_.Mode("private", 0311);
-  EXPECT_TRUE(dos_.Open("private\\plot.pic").ok());
-  EXPECT_EQ(Found(dos_, "private\\plot.pic").name, "PLOT.PIC");
-  SearchRecord record;
-  EXPECT_EQ(dos_.FindFirst("private\\*.*", attr::kAnyFile, record), error::kPathNotFound);
-  EXPECT_EQ(dos_.Open("private\\other.pic").error, error::kFileNotFound);
+  EXPECT_TRUE(testing_support::PassesWithoutRoot(tree_.root(), [&] {
+    SearchRecord record;
+    return dos_.Open("private\\plot.pic").ok() &&
+           Found(dos_, "private\\plot.pic").name == "PLOT.PIC" &&
+           dos_.FindFirst("private\\*.*", attr::kAnyFile, record) == error::kPathNotFound &&
+           dos_.Open("private\\other.pic").error == error::kFileNotFound;
+  }));
 }
 
 TEST(OpenErrorCode, Table_MapsHostRefusals) {

@@ -1,6 +1,5 @@
 #include "viewer/store/loader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/unprivileged.h"
 #include "viewer/store/store_fixture.h"
 
 namespace zorivan {
@@ -282,13 +282,10 @@ TEST_F(LoaderTest, UnreadableFile_OpenErrorFive) {
   Viewer& viewer = StartOn("vga");
   WriteBytes("LOCKED.PIC", Pattern(16384));
   std::filesystem::permissions(root_ / "LOCKED.PIC", std::filesystem::perms::none);
-  const int probe = ::open((root_ / "LOCKED.PIC").c_str(), O_RDONLY);
-  if (probe >= 0) {
-    ::close(probe);
-    GTEST_SKIP() << "the host lets this user read a file without permissions";
-  }
-  LoadPicture(viewer, "LOCKED.PIC", 1);
-  EXPECT_EQ(viewer.status_message, "Error number   5 opening C:\\LOCKED.PIC");
+  EXPECT_TRUE(testing_support::PassesWithoutRoot(root_, [&] {
+    LoadPicture(viewer, "LOCKED.PIC", 1);
+    return viewer.status_message == "Error number   5 opening C:\\LOCKED.PIC";
+  }));
 }
 
 TEST_F(LoaderTest, CompressedShorterThanTypeWord_EndsWithIoError100) {
