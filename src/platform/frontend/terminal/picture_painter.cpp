@@ -4,7 +4,11 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace pc::terminal {
 namespace {
@@ -14,9 +18,6 @@ struct CanvasConfigDeleter {
 };
 struct CanvasDeleter {
   void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
-};
-struct SymbolMapDeleter {
-  void operator()(ChafaSymbolMap* map) const { chafa_symbol_map_unref(map); }
 };
 struct TermInfoDeleter {
   void operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
@@ -28,6 +29,105 @@ ChafaTermInfo* AllProtocolsTermInfo() {
   static std::unique_ptr<ChafaTermInfo, TermInfoDeleter> info(
       chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
   return info.get();
+}
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+Rgb PixelAt(const Frame& frame, std::size_t index) {
+  const std::uint8_t* p = frame.rgb.data() + index * 3;
+  return {p[0], p[1], p[2]};
+}
+
+// The pictures are line plots in two colours. The background is the colour
+// most of a sparse sample shows; the ink is the first other colour found.
+std::pair<Rgb, Rgb> PlotColours(const Frame& frame) {
+  const std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
+  constexpr std::size_t kStride = 97;  // a prime, so the sample crosses lines and columns
+  Rgb first = PixelAt(frame, 0);
+  Rgb other = first;
+  std::size_t first_count = 0;
+  std::size_t samples = 0;
+  for (std::size_t i = 0; i < pixels; i += kStride, ++samples) {
+    const Rgb pixel = PixelAt(frame, i);
+    if (pixel == first) {
+      ++first_count;
+    } else if (other == first) {
+      other = pixel;
+    }
+  }
+  if (first_count * 2 >= samples) return {first, other};
+  return {other, first};
+}
+
+// The quadrant symbols by the four pixels they ink: top-left 1, top-right 2,
+// bottom-left 4, bottom-right 8.
+constexpr std::array<const char*, 16> kQuadrants = {
+    " ", "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
+    "\u2597", "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+
+int NearestPcColour(const Rgb& rgb, int count) {
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < count; ++i) {
+    const Rgb pc = PcColour(i);
+    long distance = 0;
+    for (int c = 0; c < 3; ++c) distance += (long{rgb[c]} - pc[c]) * (long{rgb[c]} - pc[c]);
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::string ColoursSgr(const Rgb& ink, const Rgb& background, ColourMode colours) {
+  if (colours == ColourMode::kTrueColour) {
+    return "\x1b[0;38;2;" + std::to_string(ink[0]) + ';' + std::to_string(ink[1]) + ';' +
+           std::to_string(ink[2]) + ";48;2;" + std::to_string(background[0]) + ';' +
+           std::to_string(background[1]) + ';' + std::to_string(background[2]) + 'm';
+  }
+  // A text attribute: any of the sixteen colours in front, the eight dark
+  // ones behind.
+  const int attribute = NearestPcColour(ink, 16) | (NearestPcColour(background, 8) << 4);
+  return AttributeSgr(static_cast<std::uint8_t>(attribute), colours);
+}
+
+// Draws the frame as quadrant symbols, two by two pixels a cell. A pixel of
+// the reduced picture is inked when any pixel of its block is: a plain scale
+// would average a one-pixel line into its background and lose it, since a
+// cell covers eight or more pixels each way.
+std::string DrawQuadrants(const Frame& frame, const PicturePlacement& placement,
+                          ColourMode colours) {
+  const auto [background, ink] = PlotColours(frame);
+  const int width = placement.columns * 2;
+  const int height = placement.rows * 2;
+  auto inked = [&](int x, int y) {
+    const int y0 = y * frame.height / height;
+    const int y1 = std::max(y0 + 1, (y + 1) * frame.height / height);
+    const int x0 = x * frame.width / width;
+    const int x1 = std::max(x0 + 1, (x + 1) * frame.width / width);
+    for (int sy = y0; sy < y1; ++sy) {
+      for (int sx = x0; sx < x1; ++sx) {
+        if (PixelAt(frame, static_cast<std::size_t>(sy) * frame.width + sx) != background) return true;
+      }
+    }
+    return false;
+  };
+  std::string out;
+  const std::string sgr = ColoursSgr(ink, background, colours);
+  for (int row = 0; row < placement.rows; ++row) {
+    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(placement.column + 1) + 'H';
+    out += sgr;
+    for (int column = 0; column < placement.columns; ++column) {
+      const int x = column * 2;
+      const int y = row * 2;
+      const int pattern = (inked(x, y) ? 1 : 0) | (inked(x + 1, y) ? 2 : 0) |
+                          (inked(x, y + 1) ? 4 : 0) | (inked(x + 1, y + 1) ? 8 : 0);
+      out += kQuadrants[static_cast<std::size_t>(pattern)];
+    }
+  }
+  out += "\x1b[0m";
+  return out;
 }
 
 }  // namespace
@@ -58,11 +158,11 @@ std::string DrawPicture(const Frame& frame, PictureProtocol protocol, const Pict
     return {};
   }
   const PicturePlacement placement = FitPicture(frame.aspect_x, frame.aspect_y, area);
+  if (protocol == PictureProtocol::kSymbols) return DrawQuadrants(frame, placement, colours);
 
   std::unique_ptr<ChafaCanvasConfig, CanvasConfigDeleter> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), placement.columns, placement.rows);
   chafa_canvas_config_set_cell_geometry(config.get(), std::max(area.cell_width_px, 1), std::max(area.cell_height_px, 1));
-  std::unique_ptr<ChafaSymbolMap, SymbolMapDeleter> symbols;
   switch (protocol) {
     case PictureProtocol::kSixels:
       chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);
@@ -73,47 +173,18 @@ std::string DrawPicture(const Frame& frame, PictureProtocol protocol, const Pict
       chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
       break;
     case PictureProtocol::kSymbols:
-      chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
-      chafa_canvas_config_set_canvas_mode(config.get(), colours == ColourMode::kTrueColour
-                                                            ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                            : CHAFA_CANVAS_MODE_INDEXED_16);
-      // Block elements are in every terminal font; the pictures are line
-      // plots in two colours, which blocks and quadrants render cleanly.
-      symbols.reset(chafa_symbol_map_new());
-      chafa_symbol_map_add_by_tags(symbols.get(), static_cast<ChafaSymbolTags>(
-                                                      CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
-                                                      CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
-      chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
-      chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-      break;
+      return {};  // drawn above
   }
 
   std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
   if (!canvas) return {};
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, frame.rgb.data(), frame.width, frame.height,
-                               frame.width * 3);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, frame.rgb.data(), frame.width,
+                               frame.height, frame.width * 3);
   GString* printed = chafa_canvas_print(canvas.get(), AllProtocolsTermInfo());
   if (printed == nullptr) return {};
 
-  std::string out;
-  if (protocol == PictureProtocol::kSymbols) {
-    // chafa separates symbol rows with line feeds; place each row instead,
-    // so that the picture starts at its column and nothing scrolls.
-    std::string_view text(printed->str, printed->len);
-    int row = 0;
-    while (!text.empty() && row < placement.rows) {
-      std::size_t end = text.find('\n');
-      out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(placement.column + 1) + 'H';
-      out += text.substr(0, end);
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 1);
-      ++row;
-    }
-    out += "\x1b[0m";
-  } else {
-    out += "\x1b[1;" + std::to_string(placement.column + 1) + 'H';
-    out.append(printed->str, printed->len);
-  }
+  std::string out = "\x1b[1;" + std::to_string(placement.column + 1) + 'H';
+  out.append(printed->str, printed->len);
   g_string_free(printed, TRUE);
   return out;
 }

@@ -72,6 +72,39 @@ TEST(DrawPictureTest, Symbols_KnownFrameGivesWhiteLeftAndBlackRight) {
   EXPECT_EQ(out.find('\n'), std::string::npos) << "rows are placed, never scrolled";
 }
 
+TEST(DrawPictureTest, Symbols_OnePixelLinesStayVisible) {
+  // A blue picture with one yellow scan line and one yellow pixel column,
+  // each a single pixel wide: a cell covers 40 x 80 of these pixels.
+  Frame frame;
+  frame.width = 640;
+  frame.height = 480;
+  frame.rgb.resize(640 * 480 * 3);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool ink = y == 241 || x == 333;
+      const std::size_t at = static_cast<std::size_t>((y * 640 + x) * 3);
+      frame.rgb[at] = ink ? 170 : 0;
+      frame.rgb[at + 1] = ink ? 170 : 0;
+      frame.rgb[at + 2] = ink ? 85 : 170;
+    }
+  }
+  const PictureArea area{16, 6, 10, 20};
+  const std::string out = DrawPicture(frame, PictureProtocol::kSymbols, area, ColourMode::kTrueColour);
+  testing::VirtualTerminal vt(7, 16);
+  vt.Feed(out);
+  const int line_row = 241 * 6 / 480;      // the cell row holding the scan line
+  const int line_column = 333 * 16 / 640;  // the cell column holding the pixel column
+  for (int column = 0; column < 16; ++column) {
+    EXPECT_NE(vt.Text(line_row, column, column + 1), " ") << "the line is lost at column " << column;
+  }
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_NE(vt.Text(row, line_column, line_column + 1), " ") << "the column is lost at row " << row;
+  }
+  EXPECT_EQ(vt.Text(0, 0, 1), " ") << "background cells stay blank";
+  EXPECT_EQ(vt.Foreground(0, line_row), (testing::VirtualTerminal::Rgb{170, 170, 85}));
+  EXPECT_EQ(vt.Background(0, line_row), (testing::VirtualTerminal::Rgb{0, 0, 170}));
+}
+
 TEST(DrawPictureTest, Sixels_SizeOfTheFittedAreaAndTheFramesColours) {
   const PictureArea area{80, 24, 10, 20};
   Frame frame = HalfWhite(640, 480);
