@@ -159,25 +159,17 @@ void ReadCommand(Viewer& viewer, std::string& command_word, int& command_slot,
   while (console.KeyPressed()) {
     console.ReadKey();
   }
+  // Only an extended key reads a Second, and every extended key is accepted
+  // as Key 27, so a pair that is read again always starts with a blank Second.
   KeyPair pair;
-  for (;;) {
-    pair.second = kNoSecond;
+  do {
     do {
-      pair.key = console.ReadKey();
-      if (pair.key == kExtendedPrefix) {
-        pair.key = kEscapeKey;
-        if (console.KeyPressed()) {
-          pair.second = console.ReadKey();
-        }
-      }
+      pair = ReadKeyPair(viewer);
       if (pair.key == kHelpKey) {
         ShowHelp(viewer);
       }
     } while (!viewer.accepted_keys.test(pair.key));
-    if (viewer.accepted_second_codes.test(pair.second)) {
-      break;
-    }
-  }
+  } while (!viewer.accepted_second_codes.test(pair.second));
 
   const std::uint8_t key = pair.key;
   const int second = pair.second;
