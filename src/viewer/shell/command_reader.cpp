@@ -17,17 +17,19 @@ constexpr std::uint8_t kNoSecond = ' ';
 constexpr std::uint8_t kHelpKey = '?';
 
 // Scan codes (BIOS) of the keys the reader acts on.
-constexpr int kScanF1 = 59;
-constexpr int kScanF10 = 68;
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
-constexpr int kScanCtrlF1 = 94;
-constexpr int kScanCtrlF10 = 103;
-constexpr int kScanAltF1 = 104;
-constexpr int kScanAltF10 = 113;
+constexpr int Scan(pc::ScanCode code) { return static_cast<int>(code); }
+constexpr int kFunctionKeys = 10;
+constexpr int kScanF1 = Scan(pc::ScanCode::kF1);
+constexpr int kScanF10 = Scan(pc::ScanCode::kF10);
+constexpr int kScanHome = Scan(pc::ScanCode::kHome);
+constexpr int kScanUp = Scan(pc::ScanCode::kUp);
+constexpr int kScanPgUp = Scan(pc::ScanCode::kPgUp);
+constexpr int kScanDown = Scan(pc::ScanCode::kDown);
+constexpr int kScanPgDn = Scan(pc::ScanCode::kPgDn);
+constexpr int kScanCtrlF1 = Scan(pc::ScanCode::kCtrlF1);
+constexpr int kScanCtrlF10 = kScanCtrlF1 + kFunctionKeys - 1;
+constexpr int kScanAltF1 = Scan(pc::ScanCode::kAltF1);
+constexpr int kScanAltF10 = kScanAltF1 + kFunctionKeys - 1;
 
 constexpr double kResumeSpeed = 999.0;
 

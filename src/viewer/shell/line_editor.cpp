@@ -15,12 +15,12 @@ constexpr std::uint8_t kEscapeKey = 27;
 constexpr std::uint8_t kNoSecond = ' ';
 
 // Scan codes (BIOS) of the editing keys.
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanInsert = 82;
-constexpr std::uint8_t kScanDelete = 83;
+constexpr std::uint8_t kScanHome = static_cast<std::uint8_t>(pc::ScanCode::kHome);
+constexpr std::uint8_t kScanLeft = static_cast<std::uint8_t>(pc::ScanCode::kLeft);
+constexpr std::uint8_t kScanRight = static_cast<std::uint8_t>(pc::ScanCode::kRight);
+constexpr std::uint8_t kScanEnd = static_cast<std::uint8_t>(pc::ScanCode::kEnd);
+constexpr std::uint8_t kScanInsert = static_cast<std::uint8_t>(pc::ScanCode::kInsert);
+constexpr std::uint8_t kScanDelete = static_cast<std::uint8_t>(pc::ScanCode::kDelete);
 
 // One call's editing state. Columns are within the current text window.
 class LineEdit {
