@@ -38,6 +38,13 @@ enum class Prefix { kNone, kFunction, kCtrlFunction };
 // keyboard cannot produce (mouse reports, unknown sequences, F11 and up).
 std::optional<PcKey> TranslateKey(const TermKeyKey& key);
 
+// A size in pixels.
+struct PixelLimit {
+  int width_px = 0;
+  int height_px = 0;
+  bool operator==(const PixelLimit&) const = default;
+};
+
 // A byte-fed decoder: Feed bytes as they arrive, then take keys with Next.
 class KeyDecoder {
  public:
@@ -59,6 +66,10 @@ class KeyDecoder {
   // A Primary Device Attributes reply seen among the input: whether the
   // terminal listed sixel graphics (4). Cleared by taking it.
   std::optional<bool> TakeSixelReply();
+  // The largest sixel image the terminal draws, from its answer to the
+  // graphics attributes query (CSI ? 2 ; 0 ; width ; height S); cleared by
+  // taking it. Such answers never reach the keys.
+  std::optional<PixelLimit> TakeSixelLimit();
 
  private:
   struct Impl;

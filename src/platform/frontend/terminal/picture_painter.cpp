@@ -135,8 +135,18 @@ std::string DrawQuadrants(const Frame& frame, const PicturePlacement& placement,
 PicturePlacement FitPicture(int aspect_x, int aspect_y, const PictureArea& area) {
   aspect_x = std::max(aspect_x, 1);
   aspect_y = std::max(aspect_y, 1);
-  const long long width_px = static_cast<long long>(std::max(area.columns, 1)) * std::max(area.cell_width_px, 1);
-  const long long height_px = static_cast<long long>(std::max(area.rows, 1)) * std::max(area.cell_height_px, 1);
+  const long long cell_width_px = std::max(area.cell_width_px, 1);
+  const long long cell_height_px = std::max(area.cell_height_px, 1);
+  long long width_px = static_cast<long long>(std::max(area.columns, 1)) * cell_width_px;
+  long long height_px = static_cast<long long>(std::max(area.rows, 1)) * cell_height_px;
+  // An image is as large as the cells it covers: within a pixel limit it
+  // covers only the whole cells that fit.
+  if (area.max_width_px > 0)
+    width_px = std::min(width_px, area.max_width_px / cell_width_px * cell_width_px);
+  if (area.max_height_px > 0)
+    height_px = std::min(height_px, area.max_height_px / cell_height_px * cell_height_px);
+  width_px = std::max(width_px, cell_width_px);
+  height_px = std::max(height_px, cell_height_px);
   long long fit_width_px = width_px;
   long long fit_height_px = width_px * aspect_y / aspect_x;
   if (fit_height_px > height_px) {

@@ -18,6 +18,8 @@ struct PictureArea {
   int rows = 24;
   int cell_width_px = 10;   // a character cell's size in pixels, as the
   int cell_height_px = 20;  // terminal reports it (or an assumed font)
+  int max_width_px = 0;     // the largest image the terminal draws, in
+  int max_height_px = 0;    // pixels (0: no limit)
 };
 
 // Where a picture lands, in cells.
@@ -28,7 +30,8 @@ struct PicturePlacement {
 };
 
 // The largest placement of a frame of aspect `aspect_x`:`aspect_y` (as a
-// monitor showed it) inside `area`; at least one cell each way.
+// monitor showed it) inside `area`, in whole cells within its pixel limit;
+// at least one cell each way.
 PicturePlacement FitPicture(int aspect_x, int aspect_y, const PictureArea& area);
 
 // Output that draws `frame` fitted into `area` (cursor moves included);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/frontend/terminal/picture_painter.h"
 #include "platform/frontend/terminal/terminal.h"
@@ -14,7 +16,9 @@ namespace {
 // Plain colours, cursor shown, and the shell's prompt on the line under the
 // PC screen (a line feed scrolls when the terminal has just 25 rows).
 constexpr std::string_view kFarewell = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
-constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
+// The PC's border and a picture's surroundings are black; text written on
+// them is light grey, as the PC's own default.
+constexpr std::uint8_t kBorderAttribute = 0x07;
 
 bool SameFrame(const Frame& a, const Frame& b) {
   return a.width == b.width && a.height == b.height && a.aspect_x == b.aspect_x && a.aspect_y == b.aspect_y &&
@@ -35,11 +39,47 @@ std::string TooSmallMessage(int columns, int rows) {
          " x " + std::to_string(rows) + ". Please enlarge it.";
 }
 
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  const std::size_t limit = static_cast<std::size_t>(std::max(width, 1));
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    while (word.size() > limit) {  // a word wider than a line is cut
+      if (!line.empty()) lines.push_back(std::exchange(line, std::string()));
+      lines.emplace_back(word.substr(0, limit));
+      word.remove_prefix(limit);
+    }
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > limit)
+      lines.push_back(std::exchange(line, std::string()));
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 TerminalSession::TerminalSession(std::unique_ptr<TerminalPort> port, TerminalOptions options)
     : port_(std::move(port)),
       options_(std::move(options)),
       decoder_(options_.term.empty() ? nullptr : options_.term.c_str()),
       painter_(options_.colours) {}
+
+std::string TerminalSession::ClearToBorder() const {
+  return AttributeSgr(kBorderAttribute, options_.colours) + "\x1b[H\x1b[2J";
+}
+
+bool TerminalSession::TooSmall() const {
+  return size_.columns < kTextColumns || size_.rows < kTextRows;
+}
 
 void TerminalSession::Start(PcParts machine) {
   started_ = true;
@@ -48,19 +88,23 @@ void TerminalSession::Start(PcParts machine) {
   Tick(machine);
   size_ = port_->Size();
   if (options_.ask_for_sixels) AskForSixels(machine);
-  port_->Write(kClearScreen);
+  port_->Write(ClearToBorder());
   painter_.Invalidate();
   dirty_ = true;
   Sync(machine);
 }
 
 void TerminalSession::AskForSixels(PcParts machine) {
-  // Primary Device Attributes: the reply lists 4 when sixels are supported.
-  port_->Write("\x1b[c");
+  // The graphics attributes query (the largest sixel image), then Primary
+  // Device Attributes, whose reply lists 4 when sixels are supported.
+  // Terminals answer in order and every one answers the second, so once its
+  // answer is in, an answer to the first has come or never will.
+  port_->Write("\x1b[?2;1;0S\x1b[c");
   const std::uint64_t deadline = port_->NowMs() + static_cast<std::uint64_t>(options_.sixel_reply_wait_ms);
   for (;;) {
     if (auto sixel = decoder_.TakeSixelReply()) {
       if (*sixel) options_.protocol = PictureProtocol::kSixels;
+      if (auto limit = decoder_.TakeSixelLimit()) options_.sixel_limit = *limit;
       return;
     }
     const std::uint64_t now = port_->NowMs();
@@ -78,7 +122,13 @@ void TerminalSession::TakeKeys(PcParts machine, bool force) {
   for (;;) {
     KeyDecoder::Status status = decoder_.Next(key, force);
     if (status == KeyDecoder::Status::kKey) {
-      Deliver(key, machine.keyboard);
+      // While the screen cannot be shown, keys wait as typed-ahead keys:
+      // nothing is done unseen. Ctrl-Break still stops the program.
+      if (TooSmall() && key.kind != PcKey::Kind::kCtrlBreak) {
+        held_keys_.push_back(key);
+      } else {
+        Deliver(key, machine.keyboard);
+      }
       esc_since_ms_.reset();
       continue;
     }
@@ -107,6 +157,11 @@ void TerminalSession::Ingest(PcParts machine, const std::string& bytes) {
     shown_frame_ = Frame{};
     dirty_ = true;
   }
+  if (auto limit = decoder_.TakeSixelLimit(); limit && *limit != options_.sixel_limit) {
+    options_.sixel_limit = *limit;
+    shown_frame_ = Frame{};
+    dirty_ = true;
+  }
   if (port_->TakeResized()) resize_pending_ = true;
 }
 
@@ -119,7 +174,8 @@ int TerminalSession::EscWaitLeftMs(PcParts machine) const {
 void TerminalSession::WaitForKey(PcParts machine) {
   for (;;) {
     Sync(machine);
-    if (machine.keyboard.Available() || machine.keyboard.CtrlBreakPending()) return;
+    if (machine.keyboard.CtrlBreakPending()) return;
+    if (machine.keyboard.Available() && !TooSmall()) return;
     std::string bytes;
     if (!port_->Read(EscWaitLeftMs(machine), bytes)) {
       // The terminal is gone: no key will ever come, so end the program.
@@ -175,17 +231,22 @@ void TerminalSession::Sync(PcParts machine, bool force_text) {
   if (resize_pending_) {
     resize_pending_ = false;
     size_ = port_->Size();
-    out += kClearScreen;
+    out += ClearToBorder();
     painter_.Invalidate();
     shown_frame_ = Frame{};
     too_small_shown_ = false;
     dirty_ = true;
   }
-  if (size_.columns < kTextColumns || size_.rows < kTextRows) {
+  if (TooSmall()) {
     if (!too_small_shown_) {
       if (picture_shown_ && options_.protocol == PictureProtocol::kKitty) out += kKittyDeleteAll;
-      out += kClearScreen;
-      out += TooSmallMessage(size_.columns, size_.rows);
+      out += ClearToBorder();
+      const std::vector<std::string> lines =
+          WrapWords(TooSmallMessage(size_.columns, size_.rows), size_.columns);
+      for (std::size_t i = 0;
+           i < lines.size() && i < static_cast<std::size_t>(std::max(size_.rows, 1)); ++i) {
+        out += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
+      }
       too_small_shown_ = true;
       picture_shown_ = false;
       shown_frame_ = Frame{};
@@ -196,9 +257,11 @@ void TerminalSession::Sync(PcParts machine, bool force_text) {
   }
   if (too_small_shown_) {
     too_small_shown_ = false;
-    out += kClearScreen;
+    out += ClearToBorder();
     dirty_ = true;
   }
+  for (const PcKey& key : held_keys_) Deliver(key, machine.keyboard);
+  held_keys_.clear();
   if (dirty_) {
     dirty_ = false;
     if (force_text || machine.adapter.mode() == VideoMode::kText) {
@@ -214,7 +277,7 @@ void TerminalSession::DrawText(PcParts machine, std::string& out) {
   if (picture_shown_) {
     // Leaving graphics: the picture goes, the text page comes back whole.
     if (options_.protocol == PictureProtocol::kKitty) out += kKittyDeleteAll;
-    out += kClearScreen;
+    out += ClearToBorder();
     picture_shown_ = false;
     shown_frame_ = Frame{};
     console_line_.clear();
@@ -247,7 +310,7 @@ void TerminalSession::NoteConsoleText(const TextScreen& screen) {
 void TerminalSession::DrawGraphics(PcParts machine, std::string& out) {
   if (!picture_shown_) {
     out += "\x1b[?25l";
-    out += kClearScreen;
+    out += ClearToBorder();
     picture_shown_ = true;
     console_line_.clear();
     for (int row = 0; row < kTextRows; ++row) {
@@ -268,11 +331,16 @@ void TerminalSession::DrawGraphics(PcParts machine, std::string& out) {
       area.cell_width_px = std::max(size_.width_px / size_.columns, 1);
       area.cell_height_px = std::max(size_.height_px / size_.rows, 1);
     }
+    if (options_.protocol == PictureProtocol::kSixels) {
+      area.max_width_px = options_.sixel_limit.width_px;
+      area.max_height_px = options_.sixel_limit.height_px;
+    }
     if (options_.protocol == PictureProtocol::kKitty) out += kKittyDeleteAll;
     out += DrawPicture(frame, options_.protocol, area, options_.colours);
     shown_frame_ = std::move(frame);
   }
-  out += "\x1b[" + std::to_string(size_.rows) + ";1H\x1b[0m\x1b[2K";
+  out += "\x1b[" + std::to_string(size_.rows) + ";1H" +
+         AttributeSgr(kBorderAttribute, options_.colours) + "\x1b[2K";
   out += console_line_.substr(0, static_cast<std::size_t>(size_.columns - 1));
 }
 

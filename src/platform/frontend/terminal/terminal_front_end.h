@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/adapter/adapter.h"
 #include "platform/frontend/frontend.h"
@@ -20,6 +23,9 @@ namespace pc::terminal {
 
 // Written when the terminal is smaller than the PC screen.
 std::string TooSmallMessage(int columns, int rows);
+// `text` in lines of at most `width` characters, broken between words (a
+// word wider than a line is cut).
+std::vector<std::string> WrapWords(std::string_view text, int width);
 
 // The parts of the PC a front end works on.
 struct PcParts {
@@ -56,6 +62,9 @@ class TerminalSession {
   void DrawGraphics(PcParts machine, std::string& out);
   void NoteConsoleText(const TextScreen& screen);
   void AskForSixels(PcParts machine);
+  // Output that clears the whole terminal to the PC's black border.
+  std::string ClearToBorder() const;
+  bool TooSmall() const;
 
   std::unique_ptr<TerminalPort> port_;
   TerminalOptions options_;
@@ -73,6 +82,7 @@ class TerminalSession {
   Frame shown_frame_;
   std::array<Cell, kTextColumns * kTextRows> console_seen_{};  // text page as last seen in graphics
   std::string console_line_;  // program text shown under the picture
+  std::deque<PcKey> held_keys_;  // typed while the terminal was too small
 };
 
 // The FrontEnd over a session.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,31 @@ TEST(KeyDecoderTest, DeviceAttributesReply_ReportsSixelsAndIsNoKey) {
     EXPECT_EQ(key, C('q'));
     EXPECT_EQ(decoder.TakeSixelReply(), std::optional<bool>(reply.sixel)) << reply.bytes.substr(1);
     EXPECT_EQ(decoder.TakeSixelReply(), std::nullopt);
+  }
+}
+
+TEST(KeyDecoderTest, GraphicsAttributesReply_GivesTheSixelLimitAndIsNoKey) {
+  struct Reply {
+    std::vector<std::string> reads;  // as the bytes arrive
+    std::optional<PixelLimit> limit;
+  };
+  for (const Reply& reply : {
+           Reply{{"a\x1b[?2;0;1000;1000Sb"}, PixelLimit{1000, 1000}},
+           Reply{{"a\x1b[?2;0;4", "00;3", "00Sb"}, PixelLimit{400, 300}},  // split across reads
+           Reply{{"a\x1b[?2;3;0Sb"}, std::nullopt},                        // failure status
+           Reply{{"a\x1b[?1;0;256Sb"}, std::nullopt},    // colour registers, not size
+           Reply{{"a\x1b[?2;0;0;480Sb"}, std::nullopt},  // no width
+       }) {
+    KeyDecoder decoder("xterm");
+    std::vector<PcKey> keys;
+    PcKey key;
+    for (const std::string& bytes : reply.reads) {
+      decoder.Feed(bytes);
+      while (decoder.Next(key) == KeyDecoder::Status::kKey) keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<PcKey>{C('a'), C('b')})) << reply.reads.front().substr(2);
+    EXPECT_EQ(decoder.TakeSixelLimit(), reply.limit) << reply.reads.front().substr(2);
+    EXPECT_EQ(decoder.TakeSixelLimit(), std::nullopt);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
+#include <utility>
 
 #include "fake_port.h"
 #include "platform/frontend/terminal/terminal_front_end.h"
@@ -69,7 +71,8 @@ TEST_F(SessionTest, TextScreen_DrawnWithPcColoursAndCursor) {
   EXPECT_EQ(vt.Foreground(10, 4), (VirtualTerminal::Rgb{0xAA, 0xAA, 0xAA}));
   EXPECT_EQ(vt.Foreground(1, 24), (VirtualTerminal::Rgb{0, 0, 0}));
   EXPECT_EQ(vt.Background(79, 23), (VirtualTerminal::Rgb{0x00, 0x00, 0xAA}));
-  EXPECT_EQ(vt.Background(80, 0), (VirtualTerminal::Rgb{0, 0, 0}));  // right of the PC screen: untouched
+  EXPECT_EQ(vt.Background(80, 0),
+            (VirtualTerminal::Rgb{0, 0, 0}));  // right of the PC screen: the black border
   EXPECT_EQ(vt.CursorColumn(), 5);
   EXPECT_EQ(vt.CursorRow(), 17);
   EXPECT_TRUE(vt.CursorVisible());
@@ -202,6 +205,97 @@ TEST_F(SessionTest, SmallTerminal_ShowsMessageThenScreenOnceLargeEnough) {
   EXPECT_EQ(large.Row(24), "BAR");
 }
 
+TEST_F(SessionTest, SmallTerminal_MessageBrokenBetweenWords) {
+  port_.size = TerminalSize{60, 20, 0, 0};
+  vt_.Resize(20, 60);
+  TerminalSession& session = Make();
+  session.Start(Parts());
+  VirtualTerminal& vt = Screen();
+  std::string shown;
+  for (int row = 0; row < 20 && !vt.Row(row).empty(); ++row) {
+    EXPECT_LE(vt.Row(row).size(), 59u) << "row " << row << " reaches the margin: " << vt.Row(row);
+    shown += (shown.empty() ? "" : " ") + vt.Row(row);
+  }
+  EXPECT_EQ(shown, TooSmallMessage(60, 20)) << "every word whole, in order";
+}
+
+TEST(WrapWordsTest, BreaksBetweenWordsAndCutsOnlyWordsWiderThanALine) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : {Case{"needs 80 x 25 characters", 10, {"needs 80 x", "25", "characters"}},
+                        Case{"a  b", 3, {"a b"}},
+                        Case{"abcdefgh ij", 3, {"abc", "def", "gh", "ij"}}, Case{"", 5, {}}}) {
+    EXPECT_EQ(WrapWords(c.text, c.width), c.lines) << c.text;
+  }
+}
+
+TEST_F(SessionTest, SmallTerminal_KeysWaitUntilTheScreenShowsAndCtrlBreakPasses) {
+  port_.size = TerminalSize{60, 20, 0, 0};
+  TerminalSession& session = Make();
+  session.Start(Parts());
+  port_.input.push_back({port_.now_ms + 10, "\x1b"});  // Esc: from a picture, to the home screen
+  port_.input.push_back({port_.now_ms + 200, "q"});
+  session.Poll(Parts());
+  session.Delay(Parts(), 500);
+  EXPECT_FALSE(keyboard_.Available()) << "no key reaches the program while its screen is not shown";
+
+  port_.resizes.push_back({port_.now_ms + 100, TerminalSize{80, 25, 0, 0}});
+  const std::uint64_t before = port_.now_ms;
+  session.WaitForKey(Parts());
+  EXPECT_GE(port_.now_ms, before + 100) << "the wait went on until the terminal was large enough";
+  std::vector<std::uint8_t> keys;
+  while (keyboard_.Available()) keys.push_back(keyboard_.Take());
+  EXPECT_EQ(keys, (std::vector<std::uint8_t>{27, 'q'})) << "typed-ahead, in order";
+
+  port_.resizes.push_back({port_.now_ms + 10, TerminalSize{60, 20, 0, 0}});
+  port_.input.push_back({port_.now_ms + 20, "x\x03"});
+  session.WaitForKey(Parts());
+  EXPECT_TRUE(keyboard_.CtrlBreakPending());
+  EXPECT_FALSE(keyboard_.Available());
+}
+
+TEST_F(SessionTest, BorderAndLetterbox_PaintedBlackOverTheTerminalsOwnBackground) {
+  const VirtualTerminal::Rgb white{0xFF, 0xFF, 0xFF};
+  const VirtualTerminal::Rgb black{0, 0, 0};
+  for (ColourMode colours : {ColourMode::kTrueColour, ColourMode::kAnsi16}) {
+    port_ = FakePort::Shared{};
+    VirtualTerminal vt(30, 100);
+    vt.SetDefaultColours({0, 0, 0}, white);  // a default xterm: black on white
+    TerminalOptions options;
+    options.colours = colours;
+    TerminalSession& session = Make(options);
+    screen_.Clear(0x1F);
+    adapter_.GraphRestoreCrtMode();
+    session.Start(Parts());
+    vt.Feed(std::exchange(port_.written, std::string()));
+    EXPECT_NE(vt.Background(0, 0), white);
+    EXPECT_NE(vt.Background(0, 0), black);
+    for (auto [column, row] :
+         {std::pair{80, 0}, std::pair{99, 24}, std::pair{0, 25}, std::pair{99, 29}}) {
+      EXPECT_EQ(vt.Background(column, row), black) << "home screen, cell " << column << "," << row;
+    }
+
+    EnterVga();                                // a picture of clear pixels only: palette 0, black
+    adapter_.BiosSetPaletteRegister(0, 0x01);  // blue, to tell it from the border
+    session.Present();
+    session.Poll(Parts());
+    vt.Feed(std::exchange(port_.written, std::string()));
+    const PicturePlacement placement = FitPicture(4, 3, PictureArea{100, 29, 10, 20});
+    ASSERT_GT(placement.column, 0);
+    EXPECT_NE(vt.Background(placement.column + 1, 1), white);
+    EXPECT_NE(vt.Background(placement.column + 1, 1), black);
+    for (auto [column, row] : {std::pair{0, 0}, std::pair{placement.column - 1, 10},
+                               std::pair{99, 5}, std::pair{0, 29}, std::pair{50, 29}}) {
+      EXPECT_EQ(vt.Background(column, row), black)
+          << "around the picture, cell " << column << "," << row;
+    }
+    adapter_.GraphClose(heap_);
+  }
+}
+
 TEST_F(SessionTest, DeviceAttributesWithSixels_ChoosesSixels) {
   ask_ = true;
   port_.input.push_back({port_.now_ms + 20, "\x1b[?62;4;9c"});
@@ -218,6 +312,56 @@ TEST_F(SessionTest, NoDeviceAttributesReply_KeepsSymbolsAndWaitsBriefly) {
   session.Start(Parts());
   EXPECT_EQ(session.protocol(), PictureProtocol::kSymbols);
   EXPECT_LE(port_.now_ms - before, 1000u);
+}
+
+// Width and height of the sixel image in `out`, from its raster attributes.
+std::pair<int, int> SixelSize(const std::string& out) {
+  std::smatch raster;
+  if (!std::regex_search(out, raster, std::regex("\x1bP[^q]*q\"1;1;(\\d+);(\\d+)"))) return {0, 0};
+  return {std::stoi(raster[1]), std::stoi(raster[2])};
+}
+
+TEST_F(SessionTest, SixelPicture_StaysWithinTheTerminalsGraphicsLimit) {
+  struct Case {
+    const char* answers;  // what the terminal answers the start-up queries
+    // The image: as large as fits the limit, in whole cells, its height
+    // a whole number of six-pixel sixel bands.
+    std::pair<int, int> expected;
+  };
+  // 127 x 44 cells of 10 x 20 pixels: a picture fitted to the window would
+  // be about 1150 x 860 pixels.
+  for (Case c : {Case{"\x1b[?2;0;400;300S\x1b[?62;4c", {400, 300}},
+                 Case{"\x1b[?2;0;1200;2000S\x1b[?62;4c", {1150, 858}},
+                 Case{"\x1b[?62;4c", {1000, 756}}}) {  // no limit answered: 1000 x 1000
+    port_ = FakePort::Shared{};
+    port_.size = TerminalSize{127, 44, 1270, 880};
+    ask_ = true;
+    port_.input.push_back({port_.now_ms + 20, c.answers});
+    TerminalSession& session = Make();
+    session.Start(Parts());
+    ASSERT_EQ(session.protocol(), PictureProtocol::kSixels);
+    EXPECT_NE(port_.written.find("\x1b[?2;1;0S"), std::string::npos) << "the limit is asked for";
+    EnterVga();
+    session.Present();
+    session.Poll(Parts());
+    EXPECT_EQ(SixelSize(port_.written), c.expected) << c.answers + 1;
+  }
+}
+
+TEST_F(SessionTest, LateGraphicsLimit_RedrawsThePictureWithinIt) {
+  ask_ = true;
+  port_.size = TerminalSize{127, 44, 1270, 880};
+  port_.input.push_back({port_.now_ms + 20, "\x1b[?62;4c"});
+  TerminalSession& session = Make();
+  session.Start(Parts());
+  EnterVga();
+  session.Present();
+  session.Poll(Parts());
+  port_.written.clear();
+  port_.input.push_back({port_.now_ms + 500, "\x1b[?2;0;640;480S"});
+  session.Delay(Parts(), 1000);
+  session.Poll(Parts());
+  EXPECT_EQ(SixelSize(port_.written), (std::pair<int, int>{640, 480}));
 }
 
 TEST_F(SessionTest, Picture_ThenConsoleTextOnLastRow_ThenTextScreenExactlyBack) {

@@ -44,6 +44,16 @@ class VirtualTerminal {
     vterm_set_size(vt_, rows, columns);
   }
 
+  // The colours of cells nothing has coloured (a default xterm: black on white).
+  void SetDefaultColours(const std::array<std::uint8_t, 3>& foreground,
+                         const std::array<std::uint8_t, 3>& background) {
+    VTermColor fg{};
+    VTermColor bg{};
+    vterm_color_rgb(&fg, foreground[0], foreground[1], foreground[2]);
+    vterm_color_rgb(&bg, background[0], background[1], background[2]);
+    vterm_state_set_default_colors(vterm_obtain_state(vt_), &fg, &bg);
+  }
+
   // What the terminal answered (Device Attributes and the like), taken.
   std::string TakeReplies() { return std::exchange(replies_, std::string()); }
 
