@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -141,7 +142,11 @@ void LoadPicture(Viewer& viewer, const std::string& file_name, int slot) {
     // No adapter this machine has shows a picture of this size: refuse it
     // like every other picture the adapter cannot take.
     target.picture_type = previous_type;
-    SetStatus(viewer, "Can't load herc_ega plots with " + viewer.screen_type + " card.");
+    // The card is named in capitals, as in every other refusal ("CGA card.").
+    std::string card = viewer.screen_type;
+    std::transform(card.begin(), card.end(), card.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    SetStatus(viewer, "Can't load herc_ega plots with " + card + " card.");
     return;
   }
   if (!EnsurePictureBuffer(viewer, slot, *kind, target.picture_type)) {

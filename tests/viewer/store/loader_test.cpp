@@ -227,8 +227,11 @@ TEST_F(LoaderTest, FailedLoad_SlotUnchangedAndToldWhy) {
       {"VgaOnEga", "ega", "V.PIC", "Can't load vga plots with VGA card.", false},
       {"CompressedVgaOnEga", "ega", "V.CMP", "Can't load vga plots with VGA card.", false},
       {"CgaOnHercules", "hercules", "C.CMP", "Can't load cga plots with CGA card.", false},
-      {"HercEgaOnCga", "cga", "H.PIC", "Can't load herc_ega plots with cga card.", false},
+      // The card is named in capitals, as in every other refusal.
+      {"HercEgaOnCga", "cga", "H.PIC", "Can't load herc_ega plots with CGA card.", false},
       {"HercEgaOnUnknownType", "VGA", "H.CMP", "Can't load herc_ega plots with VGA card.", false},
+      {"HercEgaOnMixedCaseType", "Mono", "H.PIC", "Can't load herc_ega plots with MONO card.",
+       false},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
