@@ -1,5 +1,6 @@
 #include "platform/runtime/text_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -16,6 +17,10 @@ constexpr char kLf = 10;
 // Blanks and control characters separate numbers in a text file.
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// A number's text is kept up to the length of the longest string; a longer
+// text is no number (and reading it takes no more memory than that).
+constexpr std::size_t kLongestNumberText = 255;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
@@ -27,46 +32,69 @@ int HexValue(char c) {
 
 }  // namespace
 
-TextReader::TextReader(std::string bytes) : bytes_(std::move(bytes)) {
+TextReader::TextReader(BlockReader read_block) : read_block_(std::move(read_block)) {}
+
+TextReader::TextReader(std::string bytes) : buffer_(std::move(bytes)) {}
+
+std::optional<char> TextReader::Peek() {
+  if (ended_) return std::nullopt;
+  if (position_ >= buffer_.size()) {
+    buffer_.clear();
+    position_ = 0;
+    if (read_block_) {
+      buffer_.resize(kBlockBytes);
+      buffer_.resize(std::min(read_block_(std::span<char>(buffer_)), kBlockBytes));
+    }
+    if (buffer_.empty()) {
+      ended_ = true;
+      return std::nullopt;
+    }
+  }
   // Nothing after a Ctrl-Z is part of the file.
-  if (std::size_t end = bytes_.find(kCtrlZ); end != std::string::npos) bytes_.resize(end);
+  if (buffer_[position_] == kCtrlZ) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  return buffer_[position_];
 }
 
-bool TextReader::AtEnd() const { return position_ >= bytes_.size(); }
+bool TextReader::AtEnd() { return !Peek(); }
 
 std::string TextReader::ReadString(std::size_t max_length) {
   std::string text;
-  while (!AtEnd() && text.size() < max_length) {
-    char c = bytes_[position_];
+  while (text.size() < max_length) {
+    std::optional<char> c = Peek();
     // A bare LF ends a line too, so that a file written on the host reads
     // as the same lines; in a DOS file it only ever follows a CR.
-    if (c == kCr || c == kLf) break;
-    text.push_back(c);
-    ++position_;
+    if (!c || *c == kCr || *c == kLf) break;
+    text.push_back(*c);
+    Advance();
   }
   return text;
 }
 
 std::int32_t TextReader::ReadInteger() {
-  while (!AtEnd() && IsSeparator(bytes_[position_])) ++position_;
-  if (AtEnd()) return 0;
-  std::size_t start = position_;
-  while (!AtEnd() && !IsSeparator(bytes_[position_])) ++position_;
-  std::optional<std::int32_t> value =
-      ParseInteger(std::string_view(bytes_).substr(start, position_ - start));
+  std::optional<char> c;
+  while ((c = Peek()) && IsSeparator(*c)) Advance();
+  if (!c) return 0;
+  // The text of the number is consumed to its end, however long; a text
+  // longer than any number is kept only far enough to fail.
+  std::string text;
+  for (; c && !IsSeparator(*c); c = Peek()) {
+    if (text.size() <= kLongestNumberText) text.push_back(*c);
+    Advance();
+  }
+  std::optional<std::int32_t> value = ParseInteger(text);
   if (!value) RunError(error::kInvalidNumber);
   return *value;
 }
 
 void TextReader::SkipLine() {
-  while (!AtEnd() && bytes_[position_] != kCr && bytes_[position_] != kLf) ++position_;
-  if (AtEnd()) return;
-  if (bytes_[position_] == kCr) {
-    ++position_;
-    if (!AtEnd() && bytes_[position_] == kLf) ++position_;
-  } else {
-    ++position_;  // a bare LF
-  }
+  std::optional<char> c;
+  while ((c = Peek()) && *c != kCr && *c != kLf) Advance();
+  if (!c) return;
+  Advance();
+  if (*c == kCr && Peek() == kLf) Advance();  // CR LF; a bare LF is a line end alone
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {

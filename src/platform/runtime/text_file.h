@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,17 @@ namespace pc {
 
 class TextReader {
  public:
-  // `bytes` is the whole file as read from disk.
+  // Fills the span it is given from the file and returns how many bytes it
+  // put there; 0 at the end of the file. A read error is the caller's to
+  // raise (a run-time error ends the program).
+  using BlockReader = std::function<std::size_t(std::span<char>)>;
+  // The run-time's text file buffer: the file is read a block of this size
+  // at a time, never more than the reads so far need.
+  static constexpr std::size_t kBlockBytes = 128;
+
+  // Reads the file through `read_block`, a block at a time.
+  explicit TextReader(BlockReader read_block);
+  // `bytes` is the whole file, already in memory.
   explicit TextReader(std::string bytes);
 
   // Reads the characters of the current line up to its end (not consumed),
@@ -26,11 +38,17 @@ class TextReader {
   // Skips to the start of the next line (past CR and an optional LF).
   void SkipLine();
   // True at the end of the file (or at Ctrl-Z).
-  bool AtEnd() const;
+  bool AtEnd();
 
  private:
-  std::string bytes_;
-  std::size_t position_ = 0;
+  // The character at the read position; nothing at the end of the file.
+  std::optional<char> Peek();
+  void Advance() { ++position_; }
+
+  BlockReader read_block_;
+  std::string buffer_;        // the block being read
+  std::size_t position_ = 0;  // in buffer_
+  bool ended_ = false;        // the end of the file (or a Ctrl-Z) was reached
 };
 
 // Number parsing shared by file and console input: the whole of `text` must

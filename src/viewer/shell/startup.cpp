@@ -39,27 +39,26 @@ std::string Capped(std::string text) {
 
 bool HasDot(const std::string& text) { return text.find('.') != std::string::npos; }
 
-// Reads the whole file `name`; every failure ends the program with its code.
-std::string ReadWholeFile(pc::Dos& dos, const std::string& name) {
+// Opens `name` for reading; a failure ends the program with its code.
+pc::FileHandle OpenOrFail(pc::Dos& dos, const std::string& name) {
   pc::DosResult<pc::FileHandle> handle = dos.Open(name);
   if (!handle.ok()) {
     pc::RunError(handle.error);
   }
-  pc::DosResult<std::uint32_t> size = dos.FileSize(handle.value);
-  if (!size.ok()) {
-    pc::RunError(size.error);
-  }
-  std::string bytes(size.value, '\0');
-  pc::DosResult<std::size_t> read = dos.Read(
-      handle.value, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-  if (!read.ok()) {
-    pc::RunError(read.error);
-  }
-  bytes.resize(std::min(read.value, bytes.size()));
-  if (int error = dos.Close(handle.value); error != 0) {
-    pc::RunError(error);
-  }
-  return bytes;
+  return handle.value;
+}
+
+// A text reader over an open file, reading it a block at a time; a read
+// error ends the program with its code.
+pc::TextReader BlockReaderOf(pc::Dos& dos, pc::FileHandle handle) {
+  return pc::TextReader([&dos, handle](std::span<char> into) {
+    pc::DosResult<std::size_t> read = dos.Read(
+        handle, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into.data()), into.size()));
+    if (!read.ok()) {
+      pc::RunError(read.error);
+    }
+    return read.value;
+  });
 }
 
 // The current directory of the current drive, with exactly one backslash at
@@ -139,7 +138,10 @@ void StartUp(Viewer& viewer) {
 
 void ReadEnvironPar(Viewer& viewer) {
   const std::string directory = viewer.arguments.empty() ? std::string() : viewer.arguments[0];
-  pc::TextReader reader(ReadWholeFile(viewer.machine.dos, Capped(directory + "\\environ.par")));
+  pc::Dos& dos = viewer.machine.dos;
+  const pc::FileHandle handle = OpenOrFail(dos, Capped(directory + "\\environ.par"));
+  // Only the lines read are read from disk, however long the file.
+  pc::TextReader reader = BlockReaderOf(dos, handle);
   viewer.screen_type = reader.ReadString(kMaxScreenType);
   reader.SkipLine();
   reader.SkipLine();
@@ -151,6 +153,9 @@ void ReadEnvironPar(Viewer& viewer) {
   reader.SkipLine();
   for (int line = 0; line < kEnvironLinesAfterColours; ++line) {
     reader.SkipLine();
+  }
+  if (int error = dos.Close(handle); error != 0) {
+    pc::RunError(error);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/runtime/runtime.h"
@@ -91,6 +93,52 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"SignedAndHex", "ega\r\n\r\n\r\n-3\r\n$1F\r\n", "ega", -3, 31},
         ParameterCase{"NumberAtEndWithoutLineEnd", "ega\r\n\r\n\r\n14\r\n9", "ega", 14, 9}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ParameterFileTest, SameValuesReadBlockByBlock) {
+  // Blocks cut anywhere: a line end or a number split between two reads.
+  const ParameterCase& c = GetParam();
+  for (std::size_t block_bytes :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, TextReader::kBlockBytes}) {
+    std::size_t at = 0;
+    TextReader reader([&](std::span<char> into) {
+      const std::size_t count = std::min({block_bytes, into.size(), c.bytes.size() - at});
+      std::copy_n(c.bytes.begin() + static_cast<std::ptrdiff_t>(at), count, into.begin());
+      at += count;
+      return count;
+    });
+    EXPECT_EQ(reader.ReadString(10), c.screen_type) << block_bytes;
+    for (int line = 1; line <= 3; ++line) reader.SkipLine();
+    EXPECT_EQ(reader.ReadInteger(), c.foreground) << block_bytes;
+    reader.SkipLine();
+    EXPECT_EQ(reader.ReadInteger(), c.background) << block_bytes;
+  }
+}
+
+TEST(TextReader, BlockReads_GoNoFurtherThanTheLinesRead) {
+  std::string file = "vga\r\n\r\n\r\n14\r\n1\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n";
+  const std::size_t lines_bytes = file.size();
+  file += std::string(1 << 20, 'x');
+  std::size_t handed_out = 0;
+  TextReader reader([&](std::span<char> into) {
+    const std::size_t count = std::min(into.size(), file.size() - handed_out);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(handed_out), count, into.begin());
+    handed_out += count;
+    return count;
+  });
+  EXPECT_EQ(reader.ReadString(10), "vga");
+  for (int line = 1; line <= 3; ++line) reader.SkipLine();
+  EXPECT_EQ(reader.ReadInteger(), 14);
+  reader.SkipLine();
+  EXPECT_EQ(reader.ReadInteger(), 1);
+  for (int line = 5; line <= 11; ++line) reader.SkipLine();
+  EXPECT_LE(handed_out, lines_bytes + TextReader::kBlockBytes);
+}
+
+TEST(TextReader, NumberLongerThanAString_IsError106AndConsumed) {
+  TextReader reader(std::string(1000, '7') + " 5");
+  EXPECT_THROW(reader.ReadInteger(), ProgramEnd);
+  EXPECT_EQ(reader.ReadInteger(), 5);
+}
 
 TEST(ParameterFile, MalformedNumber_IsError106) {
   EXPECT_EQ(ErrorOf("ega\r\n\r\n\r\n14,x\r\n1\r\n"), error::kInvalidNumber);

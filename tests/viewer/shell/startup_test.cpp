@@ -73,6 +73,18 @@ TEST_F(StartUpTest, EnvironPar_LinesAreReadAsWritten) {
   }
 }
 
+TEST_F(StartUpTest, EnvironPar_HugeFileIsReadOnlyAsFarAsItsElevenLines) {
+  // Eleven lines, then 3 GiB of a sparse file: the lines come out as ever,
+  // without the rest being read into memory.
+  WriteFile("cfg/environ.par", "ega\r\n\r\n\r\n14\r\n2\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n");
+  std::filesystem::resize_file(root_ / "cfg" / "environ.par", std::uintmax_t{3} << 30);
+  EXPECT_EQ(RunViewerWith("q", {"cfg"}), 0);
+  EXPECT_EQ(viewer_->screen_type, "ega");
+  EXPECT_EQ(viewer_->foreground_colour, 14);
+  EXPECT_EQ(viewer_->background_colour, 2);
+  EXPECT_EQ(Row(8), "F 1") << "the list screen came up";
+}
+
 TEST_F(StartUpTest, EnvironPar_FailuresEndThroughTheExitReport) {
   struct Case {
     std::string argument;
