@@ -97,6 +97,30 @@ TEST_F(ZorivanTest, SmallHeap_LoadBufferFailsWithTheRunTimesOwnReport) {
   EXPECT_EQ(run.out.find("*** Error detected ***"), std::string::npos);
 }
 
+TEST_F(ZorivanTest, SmallHeap_GraphicsDriverThatDoesNotFitEndsNothing) {
+  drive_.Write("environ.par", kEnviron);
+  drive_.Write("a.cmp", kCompressedCga);
+  // Room for the load buffer, and a byte short of the 6 KiB graphics driver:
+  // the slide show, the movie and its resume enter the adapter's mode first.
+  const std::string heap = "PC_HEAP=" + std::to_string(50001 + 6 * 1024 - 1);
+  RunResult run = Run({".", "nomatch"},
+                      "C \"1\" Enter +50 x dump "
+                      "M Enter \"1\" Enter +50 x dump "
+                      "R +50 x dump q",
+                      "", {heap});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out.find("Error detected"), std::string::npos) << run.out;
+  std::vector<std::vector<std::string>> dumps = Dumps(run.out);
+  ASSERT_EQ(dumps.size(), 4u) << run.out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(dumps[i][25].rfind("-- mode=text", 0), 0u) << "step " << i;
+    EXPECT_EQ(dumps[i][7], "F 1") << "step " << i;
+  }
+  // The movie's only file cannot be loaded either: its message is the last.
+  EXPECT_NE(run.out.find("Insufficient memory for loading another plot"), std::string::npos)
+      << run.out;
+}
+
 TEST_F(ZorivanTest, CtrlBreak_ReportsUnknownErrorWithExitCodeZero) {
   drive_.Write("environ.par", kEnviron);
   RunResult run = Run({"."}, "x");  // the script runs out: the keyboard gives Ctrl-Break

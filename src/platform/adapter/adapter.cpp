@@ -108,7 +108,7 @@ void Adapter::BiosSetPaletteRegister(std::uint8_t reg, std::uint8_t value) {
   if (reg < palette_.size()) palette_[reg] = value & 0x3F;
 }
 
-void Adapter::GraphInit(GraphDriver driver, const std::string& driver_directory, Heap& heap) {
+bool Adapter::GraphInit(GraphDriver driver, const std::string& driver_directory, Heap& heap) {
   events_.push_back({AdapterEvent::Kind::kGraphInit, 0, 0, driver, driver_directory});
   // Initialising again replaces the driver in memory rather than loading a
   // second copy beside it.
@@ -117,7 +117,9 @@ void Adapter::GraphInit(GraphDriver driver, const std::string& driver_directory,
     driver_memory_ = {};
     graph_initialised_ = false;
   }
-  // The driver is loaded into heap memory; no room there is heap overflow.
+  // The driver is loaded into heap memory. When it does not fit, the library
+  // reports it to the caller and leaves the screen and memory as they are.
+  if (heap.LargestFreeBlock() < kGraphicsDriverBytes) return false;
   driver_memory_ = heap.Allocate(kGraphicsDriverBytes);
   graph_initialised_ = true;
   switch (driver) {
@@ -137,6 +139,7 @@ void Adapter::GraphInit(GraphDriver driver, const std::string& driver_directory,
   palette_ = kDefaultPalette;
   display_enabled_ = true;
   hercules_page1_ = false;
+  return true;
 }
 
 void Adapter::GraphRestoreCrtMode() {

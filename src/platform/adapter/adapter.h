@@ -68,11 +68,12 @@ class Adapter {
   // INT 10h AX=1000h: palette register `reg` (0-15) := 6-bit rgbRGB `value`.
   void BiosSetPaletteRegister(std::uint8_t reg, std::uint8_t value);
 
-  // The graphics library. Initialise takes the driver's memory from `heap`
-  // (run-time error 203 when it does not fit), clears the mode's video
-  // memory as the BIOS mode set does, and loads the default palette. A
-  // second initialise replaces the driver rather than loading another.
-  void GraphInit(GraphDriver driver, const std::string& driver_directory, Heap& heap);
+  // The graphics library. Initialise takes the driver's memory from `heap`,
+  // clears the mode's video memory as the BIOS mode set does, and loads the
+  // default palette. A second initialise replaces the driver rather than
+  // loading another. False, with no mode entered and nothing changed but
+  // an earlier driver released, when the driver does not fit in the heap.
+  bool GraphInit(GraphDriver driver, const std::string& driver_directory, Heap& heap);
   // Back to the 80 x 25 text mode (the mode every program starts in).
   void GraphRestoreCrtMode();
   // Shuts down, returning the driver memory to the heap and leaving a

@@ -43,8 +43,18 @@ std::string DriverDirectory(const Viewer& viewer) {
   return viewer.arguments.empty() ? std::string() : viewer.arguments.front();
 }
 
+// Said when the graphics library could not load its driver: the program goes
+// on in text mode, with GraphicsOn set as if the mode were on.
+constexpr const char* kNoDriverMemory = "Not enough memory for the graphics driver";
+
+bool IsLibraryMode(const std::string& name) {
+  return name == "cga" || name == "ega" || name == "vga";
+}
+
 void EnterThroughLibrary(Viewer& viewer, pc::GraphDriver driver, bool set_colours) {
-  viewer.machine.adapter.GraphInit(driver, DriverDirectory(viewer), viewer.machine.heap);
+  if (!viewer.machine.adapter.GraphInit(driver, DriverDirectory(viewer), viewer.machine.heap)) {
+    viewer.status_message = kNoDriverMemory;
+  }
   if (set_colours) {
     SetPictureColours(viewer, viewer.foreground_colour, viewer.background_colour);
   }
@@ -54,7 +64,14 @@ void EnterThroughLibrary(Viewer& viewer, pc::GraphDriver driver, bool set_colour
 }  // namespace
 
 void EnterGraphicsMode(Viewer& viewer, const std::string& name) {
-  if (viewer.graphics_on && viewer.current_graphics_mode == name) return;
+  if (viewer.graphics_on && viewer.current_graphics_mode == name) {
+    // The mode counts as on, but its driver never loaded: every picture
+    // meant for it is told so, not only the first.
+    if (IsLibraryMode(name) && !viewer.machine.adapter.GraphInitialised()) {
+      viewer.status_message = kNoDriverMemory;
+    }
+    return;
+  }
   LeaveGraphicsMode(viewer);
 
   if (name == "hercules") {

@@ -15,7 +15,9 @@ inline constexpr std::array<std::uint8_t, 12> kHerculesCrtcTable = {
     0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
 
 // Enters the graphics mode `name` ("hercules", "cga", "ega", "vga") unless it
-// is on already; any other name only leaves graphics mode. Never fails.
+// is on already; any other name only leaves graphics mode. GraphicsOn is
+// set whatever the graphics library does; when its driver does not fit in
+// the heap the screen stays in text and the StatusMessage says so.
 void EnterGraphicsMode(Viewer& viewer, const std::string& name);
 // Back to the text screen (by the BIOS on a Hercules machine, else by the
 // graphics library), releasing the driver; nothing on the text screen.

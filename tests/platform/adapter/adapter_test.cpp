@@ -187,18 +187,37 @@ TEST_F(AdapterTest, InitTwice_HoldsOneDriver) {
   EXPECT_EQ(heap_.FreeBytes(), heap_.CapacityBytes());
 }
 
-TEST(AdapterHeap, InitWithoutRoomForDriver_IsHeapOverflowAndEntersNothing) {
+TEST(AdapterHeap, InitWithoutRoomForDriver_ReportsItAndChangesNothing) {
+  // Room for everything but the driver: the library says so and the
+  // program goes on; no mode, no cleared memory, no heap taken.
   Heap heap(kGraphicsDriverBytes - 1);
   Adapter adapter;
-  std::optional<int> code;
-  try {
-    adapter.GraphInit(GraphDriver::kEga, "", heap);
-  } catch (const ProgramEnd& end) {
-    code = end.exit_code;
-  }
-  EXPECT_EQ(code, error::kHeapOverflow);
+  std::span<std::uint8_t> a000 = adapter.Segment(kSegmentA000);
+  std::fill(a000.begin(), a000.end(), 0x5A);
+  EXPECT_FALSE(adapter.GraphInit(GraphDriver::kEga, "C:\\CONF", heap));
   EXPECT_EQ(adapter.mode(), VideoMode::kText);
   EXPECT_FALSE(adapter.GraphInitialised());
+  EXPECT_EQ(a000[0], 0x5A);
+  EXPECT_EQ(a000[a000.size() - 1], 0x5A);
+  EXPECT_EQ(heap.FreeBytes(), heap.CapacityBytes());
+  EXPECT_EQ(adapter.events().back(),
+            (Event{Kind::kGraphInit, 0, 0, GraphDriver::kEga, "C:\\CONF"}));
+
+  adapter.GraphRestoreCrtMode();
+  adapter.GraphClose(heap);
+  EXPECT_EQ(heap.FreeBytes(), heap.CapacityBytes());
+}
+
+TEST(AdapterHeap, InitAgainInTheRoomOfItsOwnDriver_Fits) {
+  // A second initialise gives the first driver's memory back before it
+  // takes the memory of the second.
+  Heap heap(kGraphicsDriverBytes + 100);
+  Adapter adapter;
+  ASSERT_TRUE(adapter.GraphInit(GraphDriver::kVga, "", heap));
+  EXPECT_TRUE(adapter.GraphInit(GraphDriver::kEga, "", heap));
+  EXPECT_EQ(adapter.mode(), VideoMode::kEga);
+  adapter.GraphClose(heap);
+  EXPECT_EQ(heap.FreeBytes(), heap.CapacityBytes());
 }
 
 TEST_F(AdapterTest, PaletteRegister_RecordedAndSet) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "viewer/display/display_fixture.h"
+#include "viewer/display/picture_display.h"
 
 namespace zorivan::testing {
 namespace {
@@ -183,6 +185,44 @@ TEST_F(ScreenModesTest, LeaveLibraryMode_ReturnsDriverMemoryToHeap) {
 
   EXPECT_EQ(machine_->heap.FreeBytes(), free_before);
   EXPECT_FALSE(machine_->adapter.GraphInitialised());
+}
+
+TEST_F(ScreenModesTest, DriverThatDoesNotFit_ModeCountsAsOnButTheScreenStaysTextAndSaysWhy) {
+  for (const char* mode : {"cga", "ega", "vga"}) {
+    SCOPED_TRACE(mode);
+    Viewer& viewer = StartDisplay(mode);
+    GiveBuffer(1, AdapterKind::kCga, 0xFF);
+    GiveBuffer(1, AdapterKind::kEga, 0xFF);
+    GiveBuffer(1, AdapterKind::kVga, 0xFF);
+    viewer.Slot(1).picture_type = mode;
+    // Everything but the driver's room is taken.
+    std::span<std::uint8_t> rest =
+        machine_->heap.Allocate(machine_->heap.LargestFreeBlock() - (pc::kGraphicsDriverBytes - 1));
+    const std::size_t free_before = machine_->heap.FreeBytes();
+
+    EnterGraphicsMode(viewer, mode);
+    EXPECT_TRUE(viewer.graphics_on);
+    EXPECT_EQ(viewer.current_graphics_mode, mode);
+    EXPECT_EQ(machine_->adapter.mode(), pc::VideoMode::kText);
+    EXPECT_EQ(viewer.status_message, "Not enough memory for the graphics driver");
+
+    // Each picture meant for the mode is told again, and is not shown.
+    DisplaySlot(viewer, 1);
+    EXPECT_EQ(viewer.status_message, "Not enough memory for the graphics driver");
+    EXPECT_EQ(machine_->adapter.mode(), pc::VideoMode::kText);
+    EXPECT_TRUE(machine_->adapter.Render().rgb.empty());
+
+    LeaveGraphicsMode(viewer);
+    EXPECT_FALSE(viewer.graphics_on);
+    EXPECT_EQ(machine_->heap.FreeBytes(), free_before);
+    machine_->heap.Free(rest);
+
+    // With room again, the next entry loads the driver.
+    viewer.status_message.clear();
+    EnterGraphicsMode(viewer, mode);
+    EXPECT_NE(machine_->adapter.mode(), pc::VideoMode::kText);
+    EXPECT_EQ(viewer.status_message, "");
+  }
 }
 
 TEST_F(ScreenModesTest, VideoSegment_ByKind) {
