@@ -163,6 +163,32 @@ TEST_F(ZorivanTest, LoadPrompt_LoadsIntoTheSlotOfTheKey) {
   EXPECT_EQ(dumps[2][10], "F 4    C:\\pics\\P.PIC") << "the directory as typed";
 }
 
+TEST_F(ZorivanTest, LongHostName_LoadsFromTheCommandLineAndTheLoadPrompt) {
+  drive_.Write("environ.par", kEnviron);
+  drive_.Write("longfilename.pic", kRawCga);
+  drive_.Write("plots/anotherlongname.pic", kRawVga);
+  RunResult run =
+      Run({".", "longfilename.pic"}, R"(Alt-F2 "plots/anotherlongname" Enter Space dump q)");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out.find("No files found"), std::string::npos) << run.out;
+  std::vector<std::vector<std::string>> dumps = Dumps(run.out);
+  ASSERT_GE(dumps.size(), 1u) << run.out;
+  EXPECT_EQ(dumps[0][7], "F 1    C:\\LONGFI~1.PIC");
+  EXPECT_EQ(dumps[0][8], "F 2    C:\\plots/ANOTHE~1.PIC");
+}
+
+TEST_F(ZorivanTest, LongHostName_ItsCutFormWinsWhenThatFileExists) {
+  drive_.Write("environ.par", kEnviron);
+  drive_.Write("longfilename.pic", kRawCga);
+  drive_.Write("longfile.pic", kRawVga);
+  RunResult run = Run({".", "longfilename.pic"}, "q");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::vector<std::string>> dumps = Dumps(run.out);
+  ASSERT_EQ(dumps.size(), 1u) << run.out;
+  EXPECT_EQ(dumps[0][7], "F 1    C:\\LONGFILE.PIC");
+  EXPECT_EQ(dumps[0][8], "F 2");
+}
+
 TEST_F(ZorivanTest, TypedAheadKeys_QuitDoesNotTurnIntoALoadPrompt) {
   drive_.Write("environ.par", kEnviron);
   RunResult run = Run({"."}, "[q h]");

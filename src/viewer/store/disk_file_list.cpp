@@ -74,6 +74,16 @@ void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t att
 
   pc::SearchRecord record;
   int error = viewer.machine.dos.FindFirst(pattern, attribute, record);
+  // The cut name may not match a host file whose long name was typed in
+  // full: a name without wildcards is then looked up whole, as an open
+  // would find it, and that one file is the list. The cut form keeps
+  // precedence when it matches.
+  const bool wildcards = rest.find_first_of("*?") != std::string::npos;
+  bool whole_name = false;
+  if (error != 0 && !wildcards && pattern != working) {
+    error = viewer.machine.dos.FindFirst(working, attribute, record);
+    whole_name = error == 0;
+  }
   if (error != 0) {
     console.WriteLn("No files found");
     return;
@@ -87,6 +97,7 @@ void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t att
     std::string& entry = viewer.disk_file_list[viewer.disk_file_count - 1];
     entry = directory;
     Append(entry, record.name);
+    if (whole_name) break;  // one file, whatever else the search holds
     error = viewer.machine.dos.FindNext(record);
   }
   console.WriteLn();

@@ -19,7 +19,10 @@ bool DotBeginsExtension(std::string_view mask);
 std::string CompleteMask(const Viewer& viewer, std::string_view mask);
 
 // Lists the full names (up to 255 characters) of the files matching the
-// completed mask, at most 600, with its console lines.
+// completed mask, at most 600, with its console lines. The search pattern
+// keeps 8 characters of the name and 4 of the extension; when that finds
+// nothing for a name without wildcards, the name as typed is looked up
+// whole (a long host name) and lists that one file.
 void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t attribute);
 
 }  // namespace zorivan

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "viewer/store/store_fixture.h"
 
@@ -117,6 +118,41 @@ TEST_F(DiskFileListTest, NoMatch_NoFilesFoundAndPendingKept) {
   EXPECT_EQ(viewer.disk_file_count, 0);
   EXPECT_FALSE(viewer.disk_list_pending);
   EXPECT_EQ(RowsReading("No files found"), 2);
+}
+
+TEST_F(DiskFileListTest, LongHostName_FoundWholeWhenItsCutFormMatchesNothing) {
+  struct Case {
+    std::vector<std::string> files;  // host names in the directory
+    const char* mask;
+    std::vector<std::string> entries;  // empty: "No files found"
+  };
+  const Case cases[] = {
+      // The name part is cut to "longfile": no such file, so the name typed
+      // is looked up whole and lists that file under its 8.3 alias.
+      {{"longfilename.pic"}, "longfilename.pic", {"C:\\LONGFI~1.PIC"}},
+      {{"longfilename.pic"}, "LongFileName.PIC", {"C:\\LONGFI~1.PIC"}},
+      {{"longfilename.pic"}, "longfilename", {"C:\\LONGFI~1.PIC"}},  // .pic appended
+      {{"plots/longfilename.pic"}, "plots\\longfilename.pic", {"C:\\plots\\LONGFI~1.PIC"}},
+      // The cut form matches a file of its own: that file wins.
+      {{"longfilename.pic", "longfile.pic"}, "longfilename.pic", {"C:\\LONGFILE.PIC"}},
+      // Wildcards are never looked up whole; nor is a name that was not cut.
+      {{"longfilename.pic"}, "longfilen*.pic", {}},
+      {{"longfilename.pic"}, "nosuchname.pic", {}},
+      {{"a.pic"}, "b.pic", {}},
+      // A directory of the long name is no file.
+      {{"longdirectory.pic/x"}, "longdirectory.pic", {}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    Viewer& viewer = StartOn("vga");
+    for (const std::string& file : c.files) WriteFile(file, "x");
+    BuildDiskFileList(viewer, c.mask, 0);
+    std::vector<std::string> entries(viewer.disk_file_list.begin(),
+                                     viewer.disk_file_list.begin() + viewer.disk_file_count);
+    EXPECT_EQ(entries, c.entries) << c.mask;
+    EXPECT_EQ(RowsReading("No files found"), c.entries.empty() ? 1 : 0) << c.mask;
+  }
 }
 
 TEST_F(DiskFileListTest, ShorterRebuild_CountShrinksOldEntriesStay) {
