@@ -427,5 +427,52 @@ TEST_F(NavigationTest, TypedForwardSlashes_NameTheFileInThatDirectory) {
   EXPECT_EQ(slot_two.substr(slot_two.size() - 14), "../plots/A.PIC") << slot_two;
 }
 
+// Room for the load buffer and one vga picture buffer (with the 10,000 bytes
+// kept free above a buffer) and the graphics driver, not for a second buffer.
+const std::string kHeapForOneVgaPicture =
+    "PC_HEAP=" + std::to_string(50001 + 38560 + 10000 + 20000);
+// A compressed cga picture: TypeWord 16384 (4000h), then one record.
+const std::string kCompressedCga("\x00\x40\x00\x02\xFF\xFF", 6);
+
+TEST_F(NavigationTest, PageKeyFailingAfterAPicture_MessageUnderATrueList) {
+  drive_.Write("pg/p1.cmp", kCompressedVga);
+  drive_.Write("pg/p2.cmp", kCompressedVga);
+  // P1 goes into slot 1 while the picture is up; N then PgDn asks for a
+  // second buffer, which does not fit, and the text screen comes back.
+  RunResult run =
+      drive_.Run(ZORIVAN_EXE, {".", kNoMatch}, R"(F "pg\*.cmp" Enter PgDn N PgDn dump q)", "",
+                 {kHeapForOneVgaPicture});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<Dump> dumps = Dumps(run.out);
+  ASSERT_GE(dumps.size(), 1u) << run.out;
+  EXPECT_EQ(ModeOf(dumps[0]), "text");
+  EXPECT_EQ(dumps[0][SlotRow(1)], SlotLine(1, "C:\\pg\\P1.CMP")) << Joined(dumps[0]);
+  EXPECT_EQ(dumps[0][SlotRow(2)], SlotLine(2, ""));
+  EXPECT_TRUE(CommandWindowShows(dumps[0], "Insufficient memory for loading another plot"))
+      << Joined(dumps[0]);
+}
+
+TEST_F(NavigationTest, MovieStepFailingAfterAPicture_MessageUnderATrueList) {
+  drive_.Write("p1.cmp", kCompressedVga);
+  drive_.Write("p2.cmp", kCompressedCga);  // a second kind: a buffer that does not fit
+  // Speed 1: a frame a second; the key at 1.5 s stops the movie after P2.
+  RunResult run = drive_.Run(ZORIVAN_EXE, {".", kNoMatch}, R"(M Enter "1" Enter +1500 x dump q)",
+                             "", {kHeapForOneVgaPicture});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<Dump> dumps = Dumps(run.out);
+  ASSERT_GE(dumps.size(), 1u) << run.out;
+  EXPECT_EQ(ModeOf(dumps[0]), "text");
+  EXPECT_EQ(dumps[0][SlotRow(1)], SlotLine(1, "C:\\P1.CMP")) << Joined(dumps[0]);
+  EXPECT_TRUE(CommandWindowShows(dumps[0], "Insufficient memory for loading another plot"))
+      << Joined(dumps[0]);
+}
+
+TEST_F(NavigationTest, QuitFromAPictureLoadedByAPageKey_LeavesATrueList) {
+  drive_.Write("a.pic", kRawCga);
+  std::vector<Dump> dumps = RunDumps("PgDn Enter q", 1);
+  EXPECT_EQ(dumps.back()[SlotRow(1)], SlotLine(1, "C:\\A.PIC")) << Joined(dumps.back());
+  EXPECT_EQ(dumps.back()[kFirstCommandRow], "");
+}
+
 }  // namespace
 }  // namespace e2e::navigation

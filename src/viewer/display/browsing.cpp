@@ -30,7 +30,7 @@ void ShowSteppedSlot(Viewer& viewer, Step step) {
   } while (!viewer.Slot(viewer.current_slot).HoldsPicture() && !viewer.console.KeyPressed());
   EnterGraphicsMode(viewer, viewer.Slot(viewer.current_slot).picture_type);
   DisplaySlot(viewer, viewer.current_slot);
-  if (!viewer.status_message.empty()) LeaveGraphicsMode(viewer);
+  if (!viewer.status_message.empty()) BackToTextScreen(viewer);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ void CycleTagged(Viewer& viewer, double speed) {
     viewer.console.Delay(delay_ms);
     if (viewer.console.KeyPressed()) break;
   }
-  if (!viewer.status_message.empty()) LeaveGraphicsMode(viewer);
+  if (!viewer.status_message.empty()) BackToTextScreen(viewer);
 }
 
 void ShowNextSlot(Viewer& viewer) { ShowSteppedSlot(viewer, NextSlotNumber); }

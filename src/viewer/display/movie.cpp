@@ -2,6 +2,7 @@
 
 #include "viewer/display/browsing.h"
 #include "viewer/display/screen_modes.h"
+#include "viewer/screens/picture_list.h"
 #include "viewer/store/disk_file_list.h"
 #include "viewer/store/disk_navigation.h"
 
@@ -26,7 +27,7 @@ void PlayMovie(Viewer& viewer, double speed) {
   // yet, has already said it.
   if (viewer.disk_file_count <= 0) {
     viewer.status_message.clear();
-    LeaveGraphicsMode(viewer);
+    BackToTextScreen(viewer);
     if (!built_here && !viewer.disk_list_pending) viewer.console.WriteLn("No files found");
     return;
   }
@@ -37,7 +38,7 @@ void PlayMovie(Viewer& viewer, double speed) {
     NextDiskPicture(viewer);
     viewer.console.Delay(delay_ms);
   } while (!viewer.console.KeyPressed());
-  if (!viewer.status_message.empty()) LeaveGraphicsMode(viewer);
+  if (!viewer.status_message.empty()) BackToTextScreen(viewer);
 }
 
 }  // namespace zorivan

@@ -99,6 +99,7 @@ void LeaveGraphicsMode(Viewer& viewer) {
     adapter.GraphRestoreCrtMode();
   }
   viewer.graphics_on = false;
+  viewer.list_outdated = true;
   adapter.GraphClose(viewer.machine.heap);
   viewer.machine.Present();
 }

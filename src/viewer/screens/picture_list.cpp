@@ -107,6 +107,18 @@ void DrawPictureList(Viewer& viewer) {
   console.TextColor(kWhite);
   console.TextBackground(kBlue);
   console.Window(1, kCommandWindowTop, pc::kTextColumns, kCommandWindowBottom);
+  viewer.list_outdated = false;
+}
+
+void BackToTextScreen(Viewer& viewer) {
+  LeaveGraphicsMode(viewer);
+  if (!viewer.list_outdated) return;
+  // Loads may have changed slots while the picture was up: the list is drawn
+  // afresh, and the message is left for the command loop to print under it.
+  std::string message = std::move(viewer.status_message);
+  viewer.status_message.clear();
+  DrawPictureList(viewer);
+  viewer.status_message = std::move(message);
 }
 
 }  // namespace zorivan

@@ -18,6 +18,13 @@ inline constexpr int kCommandWindowBottom = 24;
 // StatusMessage once and empties it; ends in the command window, 15 on 1.
 void DrawPictureList(Viewer& viewer);
 
+// Returns to the text screen to write on it (the StatusMessage, a line of
+// its own, the last words): leaves graphics mode and, when the slot list on
+// the text page may be out of date, draws the list screen again without
+// taking the StatusMessage. On the text screen with a true list it does
+// nothing.
+void BackToTextScreen(Viewer& viewer);
+
 // Clears the screen in the current colours and draws a three-row double-line
 // box with `title` (at most 78 characters) centred; the cursor ends at
 // column 1 of row 5.

@@ -204,7 +204,8 @@ void DispatchCommand(Viewer& viewer) {
   } else if (word == "Show") {
     DrawPictureList(viewer);
   } else if (word == "Quit") {
-    LeaveGraphicsMode(viewer);
+    // The list stays above the cleared command window: it must be true.
+    BackToTextScreen(viewer);
     console.ClrScr();
     viewer.status_message.clear();
   } else if (word == "Tag") {

@@ -84,6 +84,9 @@ struct Viewer {
   // Display.
   bool graphics_on = false;
   std::string current_graphics_mode;
+  // Graphics mode was left since the list screen was last drawn: the slot
+  // lines on the text page may no longer be true.
+  bool list_outdated = false;
 
   PictureSlot& Slot(int number) { return slots[number - 1]; }
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "viewer/display/screen_modes.h"
+#include "viewer/screens/picture_list.h"
 #include "viewer/store/loader.h"
 
 namespace zorivan {
@@ -15,7 +16,7 @@ namespace {
 // for this very key and said it already.
 bool ReportEmptyList(Viewer& viewer) {
   if (viewer.disk_file_count > 0) return false;
-  LeaveGraphicsMode(viewer);
+  BackToTextScreen(viewer);
   if (!viewer.disk_list_pending) viewer.console.WriteLn("No files found");
   return true;
 }
@@ -23,7 +24,7 @@ bool ReportEmptyList(Viewer& viewer) {
 void LoadAtCursor(Viewer& viewer) {
   const std::string entry = viewer.disk_file_list[viewer.disk_cursor - 1];
   LoadPicture(viewer, entry, viewer.current_slot);
-  if (!viewer.status_message.empty()) LeaveGraphicsMode(viewer);
+  if (!viewer.status_message.empty()) BackToTextScreen(viewer);
 }
 
 }  // namespace

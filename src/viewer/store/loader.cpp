@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/runtime/runtime.h"
 #include "viewer/display/screen_modes.h"
+#include "viewer/screens/picture_list.h"
 #include "viewer/store/disk_file_list.h"
 #include "viewer/store/picture_format.h"
 #include "viewer/store/picture_store.h"
@@ -183,7 +184,7 @@ void LoadMatchingPictures(Viewer& viewer, const std::string& mask, int first_slo
     // Copied: the entry stays valid whatever the load does to the list.
     const std::string entry = viewer.disk_file_list[i - 1];
     LoadPicture(viewer, entry, first_slot + i - 1);
-    if (!viewer.status_message.empty()) LeaveGraphicsMode(viewer);
+    if (!viewer.status_message.empty()) BackToTextScreen(viewer);
   }
 
   // A second build repeats its console lines after the loads and leaves the

@@ -99,15 +99,16 @@ TEST_F(DiskNavigationTest, EmptyList_NothingLoadedCursorKeptAndTold) {
     BuildDiskFileList(viewer, "NONE*.PIC", 0);
     ASSERT_EQ(viewer.disk_file_count, 0);
     const PictureSlot before = viewer.Slot(1);
-    const int no_files_before = RowsReading("No files found");
 
     step(viewer);
 
     EXPECT_EQ(viewer.disk_cursor, 1);
     EXPECT_EQ(viewer.Slot(1).file_name, before.file_name);
-    EXPECT_EQ(RowsReading("No files found"), no_files_before + 1);
-    // Back on the text screen, where the line can be read.
+    // Back on the text screen, where the line can be read, under the list
+    // drawn again with the picture the page key loaded.
     EXPECT_FALSE(viewer.graphics_on);
+    EXPECT_EQ(RowsReading("No files found"), 1);
+    EXPECT_EQ(Row(8), "F 1    " + before.file_name);
   }
 }
 
