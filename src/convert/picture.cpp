@@ -121,7 +121,7 @@ std::optional<zorivan::AdapterKind> KindOn(const std::string& type, const Machin
     if (machine.screen_type == "ega" || machine.screen_type == "vga") kind = AdapterKind::kEga;
   }
   if (!kind || !zorivan::ScreenTypeAccepts(machine.screen_type, *kind)) {
-    error = "a " + machine.screen_type + " machine cannot show " +
+    error = "the " + machine.screen_type + " screen cannot show " +
             (kind ? zorivan::KindName(*kind) : type) + " pictures";
     return std::nullopt;
   }

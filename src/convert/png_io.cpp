@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 namespace trazconv {
@@ -125,11 +127,25 @@ bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool
 
 ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& image,
                    std::string& error) {
+  // The signature first, so that a file of another kind is called that
+  // rather than a read error.
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return ReadStatus::kError;
+  }
+  png_byte signature[8] = {};
+  const std::size_t got = std::fread(signature, 1, sizeof signature, file);
+  std::fclose(file);
+  if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    error = "not a PNG image";
+    return ReadStatus::kError;
+  }
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-    error = png.message[0] != '\0' ? png.message : "not a PNG image";
+    error = std::string("unreadable PNG: ") + png.message;
     png_image_free(&png);
     return ReadStatus::kError;
   }
@@ -148,7 +164,7 @@ ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& ima
     png.format = PNG_FORMAT_RGB_COLORMAP;
     std::vector<std::uint8_t> colormap(PNG_IMAGE_COLORMAP_SIZE(png));
     if (png_image_finish_read(&png, nullptr, image.set.data(), 0, colormap.data()) == 0) {
-      error = png.message;
+      error = std::string("unreadable PNG: ") + png.message;
       png_image_free(&png);
       return ReadStatus::kError;
     }
@@ -158,7 +174,7 @@ ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& ima
   png.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
   if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
-    error = png.message;
+    error = std::string("unreadable PNG: ") + png.message;
     png_image_free(&png);
     return ReadStatus::kError;
   }
