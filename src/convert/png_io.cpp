@@ -56,51 +56,76 @@ int Luminance(const std::uint8_t* rgb) {
 
 }  // namespace
 
-bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool aspect,
-               std::vector<std::uint8_t>& png, std::string& error) {
-  if (frame.width <= 0 || frame.height <= 0) {
-    error = "nothing to write: the picture is empty";
-    return false;
+namespace {
+
+// Packs a frame of the colours `first` (bit 0) and `second` (bit 1) only, one
+// bit a pixel, eight pixels a byte; false at the first pixel of a third
+// colour. A picture is mostly runs of eight equal pixels, which are matched
+// whole.
+bool PackTwoColours(const pc::Frame& frame, const Rgb& first, const Rgb& second,
+                    std::vector<std::uint8_t>& packed, std::size_t row_bytes) {
+  constexpr int kGroup = 8;
+  std::array<std::uint8_t, kGroup * 3> all_first{};
+  std::array<std::uint8_t, kGroup * 3> all_second{};
+  for (int i = 0; i < kGroup; ++i) {
+    std::memcpy(&all_first[i * 3], first.data(), 3);
+    std::memcpy(&all_second[i * 3], second.data(), 3);
   }
-  // Palette indices of the frame, with the palette they index.
-  std::vector<Rgb> palette = {first, second};
+  packed.assign(row_bytes * frame.height, 0);
+  const std::uint8_t* pixel = frame.rgb.data();
+  for (int y = 0; y < frame.height; ++y) {
+    std::uint8_t* out = packed.data() + row_bytes * y;
+    for (int x = 0; x < frame.width; x += kGroup) {
+      const int count = std::min(kGroup, frame.width - x);
+      if (count == kGroup && std::memcmp(pixel, all_first.data(), all_first.size()) == 0) {
+        pixel += all_first.size();
+        continue;
+      }
+      if (count == kGroup && std::memcmp(pixel, all_second.data(), all_second.size()) == 0) {
+        out[x / kGroup] = 0xFF;
+        pixel += all_second.size();
+        continue;
+      }
+      std::uint8_t bits = 0;
+      for (int i = 0; i < count; ++i, pixel += 3) {
+        if (std::memcmp(pixel, first.data(), 3) == 0) continue;
+        if (std::memcmp(pixel, second.data(), 3) != 0) return false;
+        bits |= static_cast<std::uint8_t>(0x80u >> i);
+      }
+      out[x / kGroup] = bits;
+    }
+  }
+  return true;
+}
+
+// Packs a frame of any colours by a palette that `first` and `second` open;
+// false with `error` set beyond 256 colours.
+bool PackByPalette(const pc::Frame& frame, std::vector<Rgb>& palette, int& bit_depth,
+                   std::vector<std::uint8_t>& packed, std::size_t& row_bytes, std::string& error) {
   std::vector<std::uint8_t> indices(static_cast<std::size_t>(frame.width) * frame.height);
   const std::uint8_t* pixel = frame.rgb.data();
   for (std::uint8_t& index : indices) {
     const Rgb colour = {pixel[0], pixel[1], pixel[2]};
     pixel += 3;
-    if (colour == palette[0]) {
-      index = 0;
-    } else if (colour == palette[1]) {
-      index = 1;
-    } else {
-      auto found = std::find(palette.begin(), palette.end(), colour);
-      if (found == palette.end()) {
-        if (palette.size() == 256) {
-          error = "more than 256 colours";
-          return false;
-        }
-        found = palette.insert(palette.end(), colour);
+    auto found = std::find(palette.begin(), palette.end(), colour);
+    if (found == palette.end()) {
+      if (palette.size() == 256) {
+        error = "more than 256 colours";
+        return false;
       }
-      index = static_cast<std::uint8_t>(found - palette.begin());
+      found = palette.insert(palette.end(), colour);
     }
+    index = static_cast<std::uint8_t>(found - palette.begin());
   }
-  int bit_depth = 8;
+  bit_depth = 8;
   for (int bits : {1, 2, 4}) {
     if (palette.size() <= (1u << bits)) {
       bit_depth = bits;
       break;
     }
   }
-
-  int height = frame.height;
-  if (aspect && frame.aspect_x > 0) {
-    height = std::max(frame.height, (frame.width * frame.aspect_y + frame.aspect_x / 2) /
-                                        frame.aspect_x);
-  }
-  // Packed rows of the source lines, most significant bits leftmost.
-  const std::size_t row_bytes = (static_cast<std::size_t>(frame.width) * bit_depth + 7) / 8;
-  std::vector<std::uint8_t> packed(row_bytes * frame.height, 0);
+  row_bytes = (static_cast<std::size_t>(frame.width) * bit_depth + 7) / 8;
+  packed.assign(row_bytes * frame.height, 0);
   const int per_byte = 8 / bit_depth;
   for (int y = 0; y < frame.height; ++y) {
     const std::uint8_t* in = indices.data() + static_cast<std::size_t>(y) * frame.width;
@@ -109,6 +134,32 @@ bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool
       const int shift = 8 - bit_depth * (x % per_byte + 1);
       out[x / per_byte] |= static_cast<std::uint8_t>(in[x] << shift);
     }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool aspect,
+               std::vector<std::uint8_t>& png, std::string& error) {
+  if (frame.width <= 0 || frame.height <= 0 ||
+      frame.rgb.size() != static_cast<std::size_t>(frame.width) * frame.height * 3) {
+    error = "nothing to write: the picture is empty";
+    return false;
+  }
+  std::vector<Rgb> palette = {first, second};
+  int bit_depth = 1;
+  std::size_t row_bytes = (static_cast<std::size_t>(frame.width) + 7) / 8;
+  std::vector<std::uint8_t> packed;
+  if (!PackTwoColours(frame, first, second, packed, row_bytes) &&
+      !PackByPalette(frame, palette, bit_depth, packed, row_bytes, error)) {
+    return false;
+  }
+
+  int height = frame.height;
+  if (aspect && frame.aspect_x > 0) {
+    height = std::max(frame.height, (frame.width * frame.aspect_y + frame.aspect_x / 2) /
+                                        frame.aspect_x);
   }
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {

@@ -114,7 +114,6 @@ Parsed Parse(const std::vector<std::string>& arguments) {
       inline_value = argument.substr(equals + 1);
       argument.resize(equals);
     }
-    auto allowed = [&](bool ok) { return ok; };
     auto value = [&]() -> std::optional<std::string> {
       if (inline_value) return inline_value;
       if (i + 1 < arguments.size()) return arguments[++i];
@@ -127,7 +126,7 @@ Parsed Parse(const std::vector<std::string>& arguments) {
     const bool flag = argument == "--force" || argument == "--json" || argument == "--aspect";
     if (!takes_value && !flag) return UsageError("unknown option \"" + argument + "\"");
     if (flag && inline_value) return UsageError(argument + " takes no value");
-    const bool fits = argument == "-o" || argument == "--force" ? allowed(writes)
+    const bool fits = argument == "-o" || argument == "--force" ? writes
                       : argument == "--json"                    ? command == Command::kInfo
                       : argument == "--kind" || argument == "--size"
                           ? makes_picture
@@ -354,6 +353,11 @@ int RunJobs(const Settings& settings, std::vector<Job>& jobs, const Console& con
   std::condition_variable done;
   std::size_t next = 0;
   auto stopping = [&] { return console.stop != nullptr && console.stop->load(); };
+  auto run_job = [&](std::size_t index) -> Outcome {
+    if (jobs[index].failed) return *jobs[index].failed;
+    if (stopping()) return {false, "", ""};
+    return RunOne(settings, jobs[index].input, jobs[index].output);
+  };
   auto work = [&] {
     for (;;) {
       std::size_t index = 0;
@@ -362,14 +366,7 @@ int RunJobs(const Settings& settings, std::vector<Job>& jobs, const Console& con
         if (next == jobs.size()) return;
         index = next++;
       }
-      Outcome outcome;
-      if (jobs[index].failed) {
-        outcome = *jobs[index].failed;
-      } else if (stopping()) {
-        outcome = {false, "", ""};
-      } else {
-        outcome = RunOne(settings, jobs[index].input, jobs[index].output);
-      }
+      Outcome outcome = run_job(index);
       {
         std::lock_guard lock(mutex);
         outcomes[index] = std::move(outcome);
@@ -377,10 +374,13 @@ int RunJobs(const Settings& settings, std::vector<Job>& jobs, const Console& con
       done.notify_all();
     }
   };
+  // A small batch, or a machine of one core, runs on this thread.
   const unsigned workers =
       jobs.size() >= kParallelFromFiles ? std::max(1u, console.threads) : 1u;
   std::vector<std::jthread> threads;
-  for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+  if (workers > 1) {
+    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+  }
 
   ProgressBar bar(console.err, console.err_is_terminal && jobs.size() > kProgressAboveFiles,
                   jobs.size());
@@ -388,7 +388,9 @@ int RunJobs(const Settings& settings, std::vector<Job>& jobs, const Console& con
   std::size_t skipped = 0;
   for (std::size_t index = 0; index < jobs.size(); ++index) {
     Outcome outcome;
-    {
+    if (threads.empty()) {
+      outcome = run_job(index);
+    } else {
       std::unique_lock lock(mutex);
       done.wait(lock, [&] { return outcomes[index].has_value(); });
       outcome = std::move(*outcomes[index]);

@@ -252,6 +252,35 @@ TEST_F(ConvertTest, DirectoryArgument_ConvertsEveryPictureFileInIt) {
                 "dropped, ratio 0.00\n");
 }
 
+TEST_F(ConvertTest, MaskTheShellLeftAlone_ExpandedInNameOrder) {
+  Write("b.cmp", Bytes{0x00, 0x40});
+  Write("a.cmp", Bytes{0x00, 0x40});
+  const CliResult result = Run({"info", Path("*.cmp")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.out.starts_with(Path("a.cmp") + ": "));
+  EXPECT_NE(result.out.find("\n" + Path("b.cmp") + ": "), std::string::npos);
+  const CliResult none = Run({"info", Path("*.pic")});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "trazconv: " + Path("*.pic") + ": no file matches\n");
+}
+
+TEST_F(ConvertTest, StopRequested_NoFurtherFileStarted_Exit130) {
+  Write("a.cmp", Bytes{0x9F, 0x96});
+  Write("b.cmp", Bytes{0x9F, 0x96});
+  std::atomic<bool> stop{true};
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Console console;
+  console.out = out;
+  console.err = err;
+  console.stop = &stop;
+  EXPECT_EQ(RunTrazconv({"png", Path("a.cmp"), Path("b.cmp")}, console), 130);
+  ReadStream(out);
+  EXPECT_EQ(ReadStream(err), "trazconv: interrupted: 2 of 2 files not done\n");
+  EXPECT_FALSE(Exists("a.png"));
+  EXPECT_FALSE(Exists("b.png"));
+}
+
 TEST_F(ConvertTest, SameOutputTwiceInABatch_SecondRefused) {
   Write("x.pic", Bytes(16384, 0));
   Write("x.cmp", Bytes{0x00, 0x40});
