@@ -3,6 +3,7 @@
 // shows of it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
