@@ -70,5 +70,17 @@ TEST(WalkRecords, DroppedRuns_AreTheBytesTheDecoderLeavesZero) {
   EXPECT_EQ(walk.dropped_run_bytes, 4u);
 }
 
+TEST(WalkRecords, CutShortRecord_LeavesThePictureAsTheDecoderDoes) {
+  // The walk calls a cut-short last record dropped; the decoder must agree.
+  const Bytes file = WithTypeWord({2, 1, 7, 0, 4, 8, 9});
+  Bytes picture(10, 0xEE);
+  DecodeCompressed(file, 10, picture);
+  EXPECT_EQ(picture, (Bytes{0, 0, 7, 0, 0, 0, 0, 0, 0, 0}));
+  const RecordWalk walk = WalkRecords(file, 10);
+  EXPECT_TRUE(walk.cut_short);
+  EXPECT_EQ(walk.cut_short_bytes, 4u);
+  EXPECT_EQ(walk.records, 1u);
+}
+
 }  // namespace
 }  // namespace zorivan
