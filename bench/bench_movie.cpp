@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "picture_maker/canvas.h"
-#include "picture_maker/encoder.h"
+#include "viewer/store/picture_encoder.h"
 #include "picture_maker/plot.h"
 #include "platform/frontend/headless/headless.h"
 #include "viewer/display/movie.h"
@@ -38,7 +38,7 @@ class MovieFiles {
       picture_maker::Canvas canvas(picture_maker::Layout::kVga);
       picture_maker::DrawPlot(
           canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola}, i * 7});
-      auto encoded = picture_maker::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
+      auto encoded = zorivan::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
       if (!encoded) std::abort();  // a plot never sets the last byte
       char name[16];
       std::snprintf(name, sizeof name, "F%03d.CMP", i);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "picture_maker/canvas.h"
-#include "picture_maker/encoder.h"
 #include "picture_maker/plot.h"
+#include "viewer/store/picture_encoder.h"
 #include "viewer/store/picture_format.h"
 
 namespace picture_maker {
@@ -97,50 +97,12 @@ TEST(DrawPlot, FrameAndAxesOnEveryLayout) {
   }
 }
 
-TEST(EncodeCompressed, Records_ByTable) {
-  struct Case {
-    const char* name;
-    Bytes picture;
-    Bytes encoded;  // after the TypeWord
-  };
-  Bytes long_zero_run(600, 0);
-  long_zero_run[520] = 9;
-  long_zero_run.push_back(0);
-  Bytes long_literal(300, 5);
-  long_literal.push_back(0);
-  Bytes long_literal_encoded = {0, 255};
-  long_literal_encoded.insert(long_literal_encoded.end(), 255, 5);
-  long_literal_encoded.insert(long_literal_encoded.end(), {0, 45});
-  long_literal_encoded.insert(long_literal_encoded.end(), 45, 5);
-  const Case cases[] = {
-      {"AllZero_NoRecords", Bytes(64, 0), {}},
-      {"SkipThenLiteral", {0, 0, 0, 7, 8, 0, 0}, {3, 2, 7, 8}},
-      {"ShortZeroRunInsideLiteral", {1, 0, 0, 2, 0, 0, 0, 0, 3, 0}, {0, 4, 1, 0, 0, 2, 4, 1, 3}},
-      {"SkipOver255_PureSkipRecords", long_zero_run, {255, 0, 255, 0, 10, 1, 9}},
-      {"LiteralOver255_Split", long_literal, long_literal_encoded},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes expected(2 + c.encoded.size());
-    expected[0] = 0x9F;  // TypeWord 38559, least significant byte first
-    expected[1] = 0x96;
-    std::copy(c.encoded.begin(), c.encoded.end(), expected.begin() + 2);
-    EXPECT_EQ(EncodeCompressed(c.picture, 38559), expected);
-  }
-}
-
-TEST(EncodeCompressed, LastByteSet_Refused) {
-  Bytes picture(16, 0);
-  picture.back() = 1;
-  EXPECT_EQ(EncodeCompressed(picture, 16384), std::nullopt);
-}
-
 TEST(EncodeCompressed, PlotsOfEveryLayout_ViewerDecodesThemBack) {
   for (Layout layout : {Layout::kHercules, Layout::kCga, Layout::kEga, Layout::kVga}) {
     Canvas canvas(layout);
     DrawPlot(canvas, {{Curve::kSine, Curve::kParabola, Curve::kTriangle}, 40});
     const auto size = static_cast<std::int32_t>(canvas.bytes().size());
-    const auto encoded = EncodeCompressed(canvas.bytes(), static_cast<std::uint16_t>(size));
+    const auto encoded = zorivan::EncodeCompressed(canvas.bytes(), static_cast<std::uint16_t>(size));
     ASSERT_TRUE(encoded.has_value());
     EXPECT_LT(encoded->size(), canvas.bytes().size() / 2);
     Bytes decoded(canvas.bytes().size() + 1, 0xEE);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "picture_maker/canvas.h"
-#include "picture_maker/encoder.h"
+#include "viewer/store/picture_encoder.h"
 #include "picture_maker/plot.h"
 
 namespace picture_maker {
@@ -32,7 +32,7 @@ SampleFile Compressed(std::string path, Layout layout, const PlotOptions& option
   Canvas canvas(layout);
   DrawPlot(canvas, options);
   std::optional<std::vector<std::uint8_t>> encoded =
-      EncodeCompressed(canvas.bytes(), TypeWordOf(layout));
+      zorivan::EncodeCompressed(canvas.bytes(), TypeWordOf(layout));
   if (!encoded) {
     // Plots stay on screen, and the last byte of every picture lies off it.
     std::fprintf(stderr, "picture_maker: a plot reached the last byte of its picture\n");

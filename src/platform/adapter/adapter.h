@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,6 +20,20 @@ const char* VideoModeName(VideoMode mode);  // "text", "hercules", "cga", "ega",
 // Video segments the programs write.
 inline constexpr std::uint16_t kSegmentB800 = 0xB800;  // 32 KiB: Hercules page 1, CGA
 inline constexpr std::uint16_t kSegmentA000 = 0xA000;  // 64 KiB: EGA/VGA (all planes at once)
+
+// How a graphics mode lays its one-bit pixels out in its segment: lines of
+// width_px / 8 bytes, the most significant bit leftmost; `interleave` banks of
+// `bank_bytes` each, line y in bank y mod interleave.
+struct ModeGeometry {
+  int width_px = 0;            // visible pixels a line
+  int height_px = 0;           // visible lines
+  int interleave = 1;          // banks the lines are dealt over
+  std::size_t bank_bytes = 0;  // distance between banks
+};
+// The geometry of a graphics mode (all zero for text).
+ModeGeometry GeometryOf(VideoMode mode);
+// Offset in the video segment of the first byte of line `y`.
+std::size_t LineOffset(const ModeGeometry& geometry, int y);
 
 // Drivers of the graphics library.
 enum class GraphDriver { kCga, kEga, kVga };

@@ -30,24 +30,15 @@ const ExpansionTable& WhiteOnBlack() {
   return table;
 }
 
-// How one mode lays its scan lines out in its segment.
-struct Layout {
-  int width = 0;
-  int height = 0;
-  int interleave = 1;          // scan lines per bank
-  std::size_t bank_bytes = 0;  // distance between banks
-};
-
-void Decode(const Layout& layout, const std::uint8_t* memory, const ExpansionTable& table,
+void Decode(const ModeGeometry& layout, const std::uint8_t* memory, const ExpansionTable& table,
             Frame& frame) {
-  frame.width = layout.width;
-  frame.height = layout.height;
-  frame.rgb.resize(static_cast<std::size_t>(layout.width) * layout.height * 3);
-  const int line_bytes = layout.width / 8;
+  frame.width = layout.width_px;
+  frame.height = layout.height_px;
+  frame.rgb.resize(static_cast<std::size_t>(layout.width_px) * layout.height_px * 3);
+  const int line_bytes = layout.width_px / 8;
   std::uint8_t* out = frame.rgb.data();
-  for (int y = 0; y < layout.height; ++y) {
-    const std::uint8_t* line = memory + layout.bank_bytes * (y % layout.interleave) +
-                               static_cast<std::size_t>(line_bytes) * (y / layout.interleave);
+  for (int y = 0; y < layout.height_px; ++y) {
+    const std::uint8_t* line = memory + LineOffset(layout, y);
     for (int x = 0; x < line_bytes; ++x) {
       std::memcpy(out, table.pixels[line[x]].data(), 24);
       out += 24;
@@ -56,6 +47,31 @@ void Decode(const Layout& layout, const std::uint8_t* memory, const ExpansionTab
 }
 
 }  // namespace
+
+ModeGeometry GeometryOf(VideoMode mode) {
+  switch (mode) {
+    case VideoMode::kText:
+      break;
+    case VideoMode::kHercules:
+      // 720 x 348: four banks of 0x2000 bytes, line y in bank y mod 4.
+      return {720, 348, 4, 0x2000};
+    case VideoMode::kCga:
+      // 640 x 200: even lines in the first 8 KiB bank, odd lines in the second.
+      return {640, 200, 2, 0x2000};
+    case VideoMode::kEga:
+      return {640, 350, 1, 0};
+    case VideoMode::kVga:
+      return {640, 480, 1, 0};
+  }
+  return {};
+}
+
+std::size_t LineOffset(const ModeGeometry& geometry, int y) {
+  const auto line = static_cast<std::size_t>(y);
+  const auto interleave = static_cast<std::size_t>(geometry.interleave);
+  const auto line_bytes = static_cast<std::size_t>(geometry.width_px / 8);
+  return geometry.bank_bytes * (line % interleave) + line_bytes * (line / interleave);
+}
 
 std::array<std::uint8_t, 3> Adapter::EgaColour(std::uint8_t value) {
   // rgbRGB: a high-intensity bit gives two thirds of the component, a
@@ -73,24 +89,21 @@ Frame Adapter::Render() const {
     case VideoMode::kText:
       break;
     case VideoMode::kHercules: {
-      // 720 x 348: four banks of 0x2000 bytes, line y in bank y mod 4.
       // Only page 1 (B800) is modelled; page 0 shows as black.
       static const std::vector<std::uint8_t> kBlankPage(32 * 1024, 0);
       const std::uint8_t* page = hercules_page1_ ? b800_.data() : kBlankPage.data();
-      Decode({720, 348, 4, 0x2000}, page, WhiteOnBlack(), frame);
+      Decode(GeometryOf(mode_), page, WhiteOnBlack(), frame);
       break;
     }
     case VideoMode::kCga:
-      // 640 x 200: even lines in the first 8 KiB bank, odd lines in the second.
-      Decode({640, 200, 2, 0x2000}, b800_.data(), WhiteOnBlack(), frame);
+      Decode(GeometryOf(mode_), b800_.data(), WhiteOnBlack(), frame);
       break;
     case VideoMode::kEga:
     case VideoMode::kVga: {
       // Every plane holds the same byte, so a set bit is pixel value 15 and
       // a clear bit pixel value 0, each through its palette register.
       ExpansionTable table(EgaColour(palette_[15]), EgaColour(palette_[0]));
-      int height = mode_ == VideoMode::kEga ? 350 : 480;
-      Decode({640, height, 1, 0}, a000_.data(), table, frame);
+      Decode(GeometryOf(mode_), a000_.data(), table, frame);
       break;
     }
   }

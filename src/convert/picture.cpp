@@ -1,0 +1,239 @@
+#include "convert/picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime/text_file.h"
+#include "viewer/store/picture_format.h"
+#include "viewer/store/picture_store.h"
+
+namespace trazconv {
+
+namespace {
+
+constexpr std::uint64_t kWordModulo = 65536;
+constexpr std::size_t kTypeWordBytes = 2;
+// No picture uses more than this of its file: a compressed file counts up to
+// 50000 bytes, a raw one up to its picture size.
+constexpr std::size_t kMostBytesRead = 65536;
+
+// Hercules entry by ports: configuration switch (graphics, page 1), then
+// mode control (graphics, screen on, page 1 shown).
+constexpr std::uint16_t kHerculesConfigPort = 0x3BF;
+constexpr std::uint16_t kHerculesModePort = 0x3B8;
+constexpr std::uint8_t kHerculesConfigFull = 0x03;
+constexpr std::uint8_t kHerculesGraphicsPage1 = 0x8A;
+// BIOS modes of the CGA 640 x 200, EGA 640 x 350 and VGA 640 x 480 pictures.
+constexpr std::uint8_t kBiosModeCga = 0x06;
+constexpr std::uint8_t kBiosModeEga = 0x10;
+constexpr std::uint8_t kBiosModeVga = 0x12;
+// Palette registers of clear and set pixels of EGA/VGA pictures.
+constexpr std::uint8_t kClearRegister = 0;
+constexpr std::uint8_t kSetRegister = 15;
+
+// environ.par: the screen type is at most 10 characters, as the viewer reads it.
+constexpr std::size_t kMaxScreenType = 10;
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+bool ReadPictureFile(const std::string& path, PictureFile& file, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = ErrnoText();
+    return false;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    error = ErrnoText();
+    close(fd);
+    return false;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    error = "is a directory";
+    close(fd);
+    return false;
+  }
+  file = PictureFile{};
+  file.compressed = zorivan::IsCompressedName(path);
+  file.length_bytes = static_cast<std::uint64_t>(status.st_size);
+  std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.length_bytes, kMostBytesRead));
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = ErrnoText();
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  head.resize(got);
+  if (got < std::min<std::uint64_t>(file.length_bytes, kMostBytesRead)) {
+    error = "the file shrank while it was read";
+    return false;
+  }
+
+  const std::size_t counted = static_cast<std::size_t>(file.length_bytes % kWordModulo);
+  if (file.compressed) {
+    if (head.size() < kTypeWordBytes) {
+      error = "truncated: a compressed file needs at least its 2-byte TypeWord, this one has " +
+              std::to_string(head.size());
+      return false;
+    }
+    file.type_word = static_cast<std::uint16_t>(head[0] | (head[1] << 8));
+    head.resize(std::min(counted, zorivan::kMaxCompressedRead));
+  } else {
+    file.type_word = static_cast<std::uint16_t>(counted);
+  }
+  file.type = zorivan::ClassifyTypeWord(file.type_word);
+  if (!file.compressed) {
+    head.resize(file.type ? RawBytes(*file.type, file.type_word) : 0);
+  }
+  file.used = std::move(head);
+  return true;
+}
+
+std::size_t RawBytes(const std::string& type, std::uint16_t type_word) {
+  if (type == "vga") return type_word;
+  if (type == "cga") return static_cast<std::size_t>(zorivan::ScreenBytes(zorivan::AdapterKind::kCga));
+  return static_cast<std::size_t>(zorivan::ScreenBytes(zorivan::AdapterKind::kEga));
+}
+
+std::optional<zorivan::AdapterKind> KindOn(const std::string& type, const Machine& machine,
+                                           std::string& error) {
+  using zorivan::AdapterKind;
+  std::optional<AdapterKind> kind;
+  if (type == "cga") kind = AdapterKind::kCga;
+  if (type == "vga") kind = AdapterKind::kVga;
+  if (type == "herc_ega") {
+    // The file carries no mark of its adapter: the machine decides.
+    if (machine.screen_type == "hercules") kind = AdapterKind::kHercules;
+    if (machine.screen_type == "ega" || machine.screen_type == "vga") kind = AdapterKind::kEga;
+  }
+  if (!kind || !zorivan::ScreenTypeAccepts(machine.screen_type, *kind)) {
+    error = "the " + machine.screen_type + " screen cannot show " +
+            (kind ? zorivan::KindName(*kind) : type) + " pictures";
+    return std::nullopt;
+  }
+  return kind;
+}
+
+Picture DecodePicture(const PictureFile& file, zorivan::AdapterKind kind) {
+  Picture picture;
+  picture.kind = kind;
+  const std::int32_t size = zorivan::ScreenBytes(kind);
+  picture.bytes.assign(static_cast<std::size_t>(size), 0);
+  if (file.compressed) {
+    zorivan::DecodeCompressed(file.used, size, picture.bytes);
+  } else {
+    std::copy_n(file.used.begin(), std::min(file.used.size(), picture.bytes.size()),
+                picture.bytes.begin());
+  }
+  // A vga file says by its TypeWord how many of its bytes are picture.
+  picture.shown_bytes =
+      kind == zorivan::AdapterKind::kVga ? file.type_word : static_cast<std::size_t>(size);
+  return picture;
+}
+
+pc::VideoMode ModeOf(zorivan::AdapterKind kind) {
+  switch (kind) {
+    case zorivan::AdapterKind::kHercules:
+      return pc::VideoMode::kHercules;
+    case zorivan::AdapterKind::kCga:
+      return pc::VideoMode::kCga;
+    case zorivan::AdapterKind::kEga:
+      return pc::VideoMode::kEga;
+    case zorivan::AdapterKind::kVga:
+      return pc::VideoMode::kVga;
+  }
+  return pc::VideoMode::kVga;
+}
+
+Rendered RenderPicture(const Picture& picture, const Machine& machine) {
+  pc::Adapter adapter;
+  Rendered rendered;
+  rendered.clear = {0, 0, 0};
+  rendered.set = {255, 255, 255};
+  std::uint16_t segment = pc::kSegmentA000;
+  switch (picture.kind) {
+    case zorivan::AdapterKind::kHercules:
+      adapter.OutPort(kHerculesConfigPort, kHerculesConfigFull);
+      adapter.OutPort(kHerculesModePort, kHerculesGraphicsPage1);
+      segment = pc::kSegmentB800;
+      break;
+    case zorivan::AdapterKind::kCga:
+      adapter.BiosSetMode(kBiosModeCga);
+      segment = pc::kSegmentB800;
+      break;
+    case zorivan::AdapterKind::kEga:
+    case zorivan::AdapterKind::kVga:
+      adapter.BiosSetMode(picture.kind == zorivan::AdapterKind::kEga ? kBiosModeEga
+                                                                     : kBiosModeVga);
+      adapter.BiosSetPaletteRegister(kClearRegister, machine.background);
+      adapter.BiosSetPaletteRegister(kSetRegister, machine.foreground);
+      rendered.clear = pc::Adapter::EgaColour(adapter.PaletteRegister(kClearRegister));
+      rendered.set = pc::Adapter::EgaColour(adapter.PaletteRegister(kSetRegister));
+      break;
+  }
+  std::span<std::uint8_t> video = adapter.Segment(segment);
+  const std::size_t count = std::min({picture.shown_bytes, picture.bytes.size(), video.size()});
+  std::copy_n(picture.bytes.begin(), count, video.begin());
+  rendered.frame = adapter.Render();
+  return rendered;
+}
+
+bool ReadEnvironPar(const std::string& directory, Machine& machine, std::string& error) {
+  const std::string path = directory + "/environ.par";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + ErrnoText();
+    return false;
+  }
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  pc::TextReader reader(std::move(text));
+  std::vector<std::string> lines;
+  for (int line = 1; line <= 5; ++line) {
+    lines.push_back(reader.ReadString(255));
+    reader.SkipLine();
+  }
+  machine.screen_type = lines[0].substr(0, kMaxScreenType);
+  for (int index : {3, 4}) {
+    std::string number = lines[static_cast<std::size_t>(index)];
+    number.erase(0, number.find_first_not_of(" \t"));
+    number.erase(number.find_last_not_of(" \t") + 1);
+    const std::optional<std::int32_t> value = pc::ParseInteger(number);
+    if (!value) {
+      error = path + ": line " + std::to_string(index + 1) + ": not a number: \"" + number + "\"";
+      return false;
+    }
+    // A colour keeps the low 8 bits of the number, as the viewer reads it.
+    (index == 3 ? machine.foreground : machine.background) =
+        static_cast<std::uint8_t>(*value & 0xFF);
+  }
+  if (machine.screen_type != "hercules" && machine.screen_type != "cga" &&
+      machine.screen_type != "ega" && machine.screen_type != "vga") {
+    error = path + ": line 1: unknown screen type \"" + machine.screen_type + "\"";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace trazconv

@@ -1,0 +1,263 @@
+#include "convert/png_io.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace trazconv {
+
+namespace {
+
+// Collects the PNG stream in memory, so the output is written in one go.
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+// Nearest-neighbour source line of output line `y` of `height_out` lines.
+int SourceLine(int y, int height_in, int height_out) {
+  return static_cast<int>(static_cast<std::int64_t>(y) * height_in / height_out);
+}
+
+// libpng reports errors by a long jump; nothing with a destructor lives
+// between the setjmp and the end of this function.
+bool WritePalettePng(int width, int height, int bit_depth, const std::vector<png_color>& palette,
+                     const std::vector<png_bytep>& rows, std::vector<std::uint8_t>& out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendToVector, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               bit_depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  // Palette images compress best unfiltered.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+int Luminance(const std::uint8_t* rgb) {
+  return (2126 * rgb[0] + 7152 * rgb[1] + 722 * rgb[2]) / 10000;
+}
+
+}  // namespace
+
+namespace {
+
+// Packs a frame of the colours `first` (bit 0) and `second` (bit 1) only, one
+// bit a pixel, eight pixels a byte; false at the first pixel of a third
+// colour. A picture is mostly runs of eight equal pixels, which are matched
+// whole.
+bool PackTwoColours(const pc::Frame& frame, const Rgb& first, const Rgb& second,
+                    std::vector<std::uint8_t>& packed, std::size_t row_bytes) {
+  constexpr int kGroup = 8;
+  std::array<std::uint8_t, kGroup * 3> all_first{};
+  std::array<std::uint8_t, kGroup * 3> all_second{};
+  for (int i = 0; i < kGroup; ++i) {
+    std::memcpy(&all_first[i * 3], first.data(), 3);
+    std::memcpy(&all_second[i * 3], second.data(), 3);
+  }
+  packed.assign(row_bytes * frame.height, 0);
+  const std::uint8_t* pixel = frame.rgb.data();
+  for (int y = 0; y < frame.height; ++y) {
+    std::uint8_t* out = packed.data() + row_bytes * y;
+    for (int x = 0; x < frame.width; x += kGroup) {
+      const int count = std::min(kGroup, frame.width - x);
+      if (count == kGroup && std::memcmp(pixel, all_first.data(), all_first.size()) == 0) {
+        pixel += all_first.size();
+        continue;
+      }
+      if (count == kGroup && std::memcmp(pixel, all_second.data(), all_second.size()) == 0) {
+        out[x / kGroup] = 0xFF;
+        pixel += all_second.size();
+        continue;
+      }
+      std::uint8_t bits = 0;
+      for (int i = 0; i < count; ++i, pixel += 3) {
+        if (std::memcmp(pixel, first.data(), 3) == 0) continue;
+        if (std::memcmp(pixel, second.data(), 3) != 0) return false;
+        bits |= static_cast<std::uint8_t>(0x80u >> i);
+      }
+      out[x / kGroup] = bits;
+    }
+  }
+  return true;
+}
+
+// Packs a frame of any colours by a palette that `first` and `second` open;
+// false with `error` set beyond 256 colours.
+bool PackByPalette(const pc::Frame& frame, std::vector<Rgb>& palette, int& bit_depth,
+                   std::vector<std::uint8_t>& packed, std::size_t& row_bytes, std::string& error) {
+  std::vector<std::uint8_t> indices(static_cast<std::size_t>(frame.width) * frame.height);
+  const std::uint8_t* pixel = frame.rgb.data();
+  for (std::uint8_t& index : indices) {
+    const Rgb colour = {pixel[0], pixel[1], pixel[2]};
+    pixel += 3;
+    auto found = std::find(palette.begin(), palette.end(), colour);
+    if (found == palette.end()) {
+      if (palette.size() == 256) {
+        error = "more than 256 colours";
+        return false;
+      }
+      found = palette.insert(palette.end(), colour);
+    }
+    index = static_cast<std::uint8_t>(found - palette.begin());
+  }
+  bit_depth = 8;
+  for (int bits : {1, 2, 4}) {
+    if (palette.size() <= (1u << bits)) {
+      bit_depth = bits;
+      break;
+    }
+  }
+  row_bytes = (static_cast<std::size_t>(frame.width) * bit_depth + 7) / 8;
+  packed.assign(row_bytes * frame.height, 0);
+  const int per_byte = 8 / bit_depth;
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* in = indices.data() + static_cast<std::size_t>(y) * frame.width;
+    std::uint8_t* out = packed.data() + row_bytes * y;
+    for (int x = 0; x < frame.width; ++x) {
+      const int shift = 8 - bit_depth * (x % per_byte + 1);
+      out[x / per_byte] |= static_cast<std::uint8_t>(in[x] << shift);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool aspect,
+               std::vector<std::uint8_t>& png, std::string& error) {
+  if (frame.width <= 0 || frame.height <= 0 ||
+      frame.rgb.size() != static_cast<std::size_t>(frame.width) * frame.height * 3) {
+    error = "nothing to write: the picture is empty";
+    return false;
+  }
+  std::vector<Rgb> palette = {first, second};
+  int bit_depth = 1;
+  std::size_t row_bytes = (static_cast<std::size_t>(frame.width) + 7) / 8;
+  std::vector<std::uint8_t> packed;
+  if (!PackTwoColours(frame, first, second, packed, row_bytes) &&
+      !PackByPalette(frame, palette, bit_depth, packed, row_bytes, error)) {
+    return false;
+  }
+
+  int height = frame.height;
+  if (aspect && frame.aspect_x > 0) {
+    height = std::max(frame.height, (frame.width * frame.aspect_y + frame.aspect_x / 2) /
+                                        frame.aspect_x);
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    rows[y] = packed.data() + row_bytes * SourceLine(y, frame.height, height);
+  }
+  std::vector<png_color> png_palette;
+  for (const Rgb& colour : palette) png_palette.push_back({colour[0], colour[1], colour[2]});
+
+  png.clear();
+  if (!WritePalettePng(frame.width, height, bit_depth, png_palette, rows, png)) {
+    error = "libpng could not encode the image";
+    return false;
+  }
+  return true;
+}
+
+ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& image,
+                   std::string& error) {
+  // The signature first, so that a file of another kind is called that
+  // rather than a read error.
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return ReadStatus::kError;
+  }
+  png_byte signature[8] = {};
+  const std::size_t got = std::fread(signature, 1, sizeof signature, file);
+  std::fclose(file);
+  if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    error = "not a PNG image";
+    return ReadStatus::kError;
+  }
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+    error = std::string("unreadable PNG: ") + png.message;
+    png_image_free(&png);
+    return ReadStatus::kError;
+  }
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  if (png.width != static_cast<png_uint_32>(width) ||
+      png.height != static_cast<png_uint_32>(height)) {
+    png_image_free(&png);
+    return ReadStatus::kWrongSize;
+  }
+  const std::size_t pixels = static_cast<std::size_t>(png.width) * png.height;
+  image.set.assign(pixels, 0);
+
+  if ((png.format & PNG_FORMAT_FLAG_COLORMAP) != 0 && png.colormap_entries <= 2) {
+    // Our own two-colour PNGs: index 0 clear, index 1 set.
+    png.format = PNG_FORMAT_RGB_COLORMAP;
+    std::vector<std::uint8_t> colormap(PNG_IMAGE_COLORMAP_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, image.set.data(), 0, colormap.data()) == 0) {
+      error = std::string("unreadable PNG: ") + png.message;
+      png_image_free(&png);
+      return ReadStatus::kError;
+    }
+    return ReadStatus::kOk;
+  }
+
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
+    error = std::string("unreadable PNG: ") + png.message;
+    png_image_free(&png);
+    return ReadStatus::kError;
+  }
+  // Transparency composed on black.
+  std::vector<std::uint8_t> rgb(pixels * 3);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const unsigned alpha = rgba[i * 4 + 3];
+    for (int c = 0; c < 3; ++c) {
+      rgb[i * 3 + c] = static_cast<std::uint8_t>((rgba[i * 4 + c] * alpha + 127) / 255);
+    }
+  }
+  // Two colours map directly, the brighter one set; more by the threshold.
+  std::vector<Rgb> colours;
+  for (std::size_t i = 0; i < pixels && colours.size() <= 2; ++i) {
+    const Rgb colour = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
+    if (std::find(colours.begin(), colours.end(), colour) == colours.end()) {
+      colours.push_back(colour);
+    }
+  }
+  if (colours.size() == 2) {
+    const int a = Luminance(colours[0].data());
+    const int b = Luminance(colours[1].data());
+    const Rgb bright = (a > b || (a == b && colours[0] > colours[1])) ? colours[0] : colours[1];
+    for (std::size_t i = 0; i < pixels; ++i) {
+      image.set[i] = Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]} == bright ? 1 : 0;
+    }
+    return ReadStatus::kOk;
+  }
+  for (std::size_t i = 0; i < pixels; ++i) {
+    image.set[i] = Luminance(&rgb[i * 3]) >= kSetLuminance ? 1 : 0;
+  }
+  return ReadStatus::kOk;
+}
+
+}  // namespace trazconv

@@ -1,0 +1,49 @@
+// PNG files: writing a rendered picture as a small palette PNG, and reading
+// an image back as one-bit pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/adapter/adapter.h"
+
+namespace trazconv {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// Encodes `frame` as a palette PNG with as few bits a pixel as its colours
+// allow (one for a picture of two colours). `first` and `second` open the
+// palette in that order, so that index 0 is a picture's clear colour and
+// index 1 its set colour. With `aspect`, lines are repeated (nearest
+// neighbour) up to the frame's monitor aspect, so one-pixel lines stay lines.
+// False with `error` set when libpng fails.
+bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool aspect,
+               std::vector<std::uint8_t>& png, std::string& error);
+
+// An image read as one bit a pixel.
+struct BitImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> set;  // width * height, 1 for a set pixel
+};
+
+// The luminance (0-255) at or above which a pixel of an image of more than
+// two colours is set.
+inline constexpr int kSetLuminance = 128;
+
+// How reading a PNG went.
+enum class ReadStatus { kOk, kWrongSize, kError };
+
+// Reads the PNG at `path` as an image of `width` x `height`: a palette image
+// of at most two entries maps index 1 to set; any other image of two colours
+// sets its brighter colour; other images set pixels whose luminance
+// (0.2126 R + 0.7152 G + 0.0722 B, transparency composed on black) is at
+// least kSetLuminance. kWrongSize (with the image's width and height filled
+// in, no pixels read) when its size differs; kError with `error` set when the
+// file cannot be read or is no PNG.
+ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& image,
+                   std::string& error);
+
+}  // namespace trazconv

@@ -1,0 +1,28 @@
+// trazconv: the command line, the batch of files and its report.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace trazconv {
+
+// Where a run writes, and how it may spread its work.
+struct Console {
+  std::FILE* out = stdout;          // info lines, --help, --version
+  std::FILE* err = stderr;          // messages, notes, the progress bar
+  bool err_is_terminal = false;     // draw the progress bar
+  unsigned threads = 1;             // workers for a large batch
+  const std::atomic<bool>* stop = nullptr;  // set by a signal: start no more files
+};
+
+// The usage text of --help.
+extern const char* const kUsage;
+
+// Runs trazconv with `arguments` (the program name excluded). Returns the
+// exit status: 0 all went well, 1 some file failed, 2 a usage error, 130
+// interrupted.
+int RunTrazconv(const std::vector<std::string>& arguments, const Console& console);
+
+}  // namespace trazconv
