@@ -5,6 +5,7 @@ BUILD ?= build/release
 TEST_BUILD ?= build/asan
 
 .PHONY: setup build run test bench clean
+.PHONY: install deb
 
 setup:
 	@bash scripts/setup.sh
@@ -23,6 +24,25 @@ test: setup
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Installs the programs, manual pages, desktop entry, MIME types, completion and
+# samples under PREFIX; DESTDIR stages the install in another root.
+PREFIX ?= /usr/local
+install: setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The Debian package build/zorivan_<version>_<arch>.deb, for /usr, built with
+# Debian's hardening flags; only what the package holds is compiled.
+DEB_BUILD ?= build/deb
+deb: setup
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_BUILD_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target package_files
+	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B build
 
 clean:
 	rm -rf build
