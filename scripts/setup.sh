@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libtermkey-dev libchafa-dev libglib2.0-dev libvterm-dev
   tmux chafa
-  scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion
+  scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion libglib2.0-bin
 )
 
 missing=()

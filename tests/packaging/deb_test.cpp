@@ -128,7 +128,9 @@ std::set<std::string> WithTheirDependencies(const std::set<std::string>& package
   return closure;
 }
 
-TEST(DebPackageTest, InstallsIntoUsr_WithTheDependsOfItsLibraries) {
+// One package for every check: CPack runs the build tool on this tree, which
+// must not run twice at once.
+TEST(DebPackageTest, InstallsIntoUsr_DependsOnItsLibraries_AndLintianFindsNoError) {
   TempDir work;
   const fs::path deb = BuildPackage(work.path());
   ASSERT_FALSE(deb.empty());
@@ -179,12 +181,7 @@ TEST(DebPackageTest, InstallsIntoUsr_WithTheDependsOfItsLibraries) {
   }
   EXPECT_TRUE(direct.contains("libc6"));
   EXPECT_EQ(depends, direct) << Field(deb, "Depends");
-}
 
-TEST(DebPackageTest, Lintian_FindsNoError) {
-  TempDir work;
-  const fs::path deb = BuildPackage(work.path());
-  ASSERT_FALSE(deb.empty());
   const ShellResult lintian = Sh("lintian --fail-on error " + Quote(deb.string()));
   EXPECT_EQ(lintian.exit_code, 0) << lintian.out << lintian.err;
   std::istringstream lines(lintian.out);

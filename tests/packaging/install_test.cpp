@@ -185,21 +185,47 @@ TEST_F(InstallTest, DesktopEntry_PassesTheValidator) {
   EXPECT_EQ(check.out + check.err, "");
 }
 
-TEST_F(InstallTest, MimeTypes_AreBuiltIntoADatabaseWithTheirGlobs) {
-  const fs::path mime = destdir_.path() / "usr/share/mime";
-  const ShellResult update = Sh("XDG_DATA_DIRS=" + Quote((destdir_.path() / "usr/share").string()) +
-                                " update-mime-database " + Quote(mime.string()));
+// What a file manager does with a double-click, against the installed MIME
+// and desktop databases only: a picture file gets its type by its extension
+// (in any case), and ZORIVAN's desktop entry is the default application.
+TEST_F(InstallTest, MimeTypes_PictureFilesOpenWithZorivan) {
+  const fs::path share = Installed("usr/share");
+  const std::string env = "XDG_DATA_DIRS=" + Quote(share.string()) +
+                          " XDG_DATA_HOME=" + Quote((destdir_.path() / "home").string()) +
+                          " XDG_CONFIG_HOME=" + Quote((destdir_.path() / "config").string()) +
+                          " XDG_CONFIG_DIRS=" + Quote((destdir_.path() / "etc").string()) + " ";
+  const ShellResult update =
+      Sh(env + "update-mime-database " + Quote((share / "mime").string()) + " && " + env +
+         "update-desktop-database " + Quote((share / "applications").string()));
   ASSERT_EQ(update.exit_code, 0) << update.err;
   EXPECT_EQ(update.err, "");
-  const std::string globs = Slurp(mime / "globs2");
+  const std::string globs = Slurp(share / "mime/globs2");
   EXPECT_NE(globs.find("\n50:image/x-traz-cmp:*.cmp\n"), std::string::npos) << globs;
-  EXPECT_NE(globs.find("\n10:image/x-traz-pic:*.pic\n"), std::string::npos) << globs;
-  const std::string types = Slurp(mime / "types");
-  EXPECT_NE(types.find("image/x-traz-cmp\n"), std::string::npos) << types;
-  EXPECT_NE(types.find("image/x-traz-pic\n"), std::string::npos) << types;
-  // The desktop entry opens exactly these types.
-  EXPECT_EQ(DesktopValue(Installed("usr/share/applications/zorivan.desktop"), "MimeType"),
-            "image/x-traz-pic;image/x-traz-cmp;");
+  EXPECT_NE(globs.find("\n10:image/x-traz-pic:*.pic\n"), std::string::npos)
+      << "a low weight, so that another type's *.pic wins\n"
+      << globs;
+
+  struct Case {
+    const char* file;
+    const char* type;
+  };
+  for (const Case c :
+       {Case{"plot.cmp", "image/x-traz-cmp"}, Case{"PLOT2.CMP", "image/x-traz-cmp"},
+        Case{"plot.pic", "image/x-traz-pic"}, Case{"Week1.Pic", "image/x-traz-pic"}}) {
+    const fs::path file = destdir_.path() / c.file;
+    fs::copy_file(Installed("usr/share/doc/zorivan/samples/vga.cmp"), file);
+    const ShellResult info = Sh(env + "gio info -a standard::content-type " + Quote(file.string()));
+    EXPECT_NE(info.out.find(std::string("standard::content-type: ") + c.type + "\n"),
+              std::string::npos)
+        << c.file << ": " << info.out << info.err;
+    // "Default application for “TYPE”: zorivan.desktop", its quotes as the
+    // locale allows.
+    const ShellResult handler = Sh(env + "gio mime " + c.type);
+    const std::string first = handler.out.substr(0, handler.out.find('\n'));
+    EXPECT_TRUE(first.starts_with("Default application for ") &&
+                first.find(c.type) != std::string::npos && first.ends_with(": zorivan.desktop"))
+        << handler.out << handler.err;
+  }
 }
 
 // Installs without DESTDIR under `prefix`, inside a temporary directory, and
