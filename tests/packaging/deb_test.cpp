@@ -54,26 +54,41 @@ std::set<std::string> DependedPackages(const std::string& depends) {
   return names;
 }
 
-// The package that owns the library at `path`, as dpkg knows it (with or
-// without the /usr of a merged /usr); empty when none does.
-std::string OwnerOf(const fs::path& path) {
-  static std::map<fs::path, std::string> known;  // dpkg -S is slow: ask once a path
-  if (const auto it = known.find(path); it != known.end()) return it->second;
-  std::vector<std::string> candidates = {path.string(), fs::weakly_canonical(path).string()};
-  for (const std::string& candidate : std::vector<std::string>(candidates)) {
-    if (candidate.starts_with("/usr/")) {
-      candidates.push_back(candidate.substr(4));
-    } else {
-      candidates.push_back("/usr" + candidate);
+// The names under which dpkg may know the file at `path`: as given and
+// resolved, each with and without the /usr of a merged /usr.
+std::vector<std::string> DpkgNames(const fs::path& path) {
+  std::vector<std::string> names = {path.string(), fs::weakly_canonical(path).string()};
+  for (const std::string& name : std::vector<std::string>(names)) {
+    names.push_back(name.starts_with("/usr/") ? name.substr(4) : "/usr" + name);
+  }
+  return names;
+}
+
+// The packages that own the files at `paths`, by one dpkg -S (each call reads
+// the whole database); a file that no package owns is missing from the map.
+std::map<std::string, std::string> OwnersOf(const std::set<std::string>& paths) {
+  std::string command = "dpkg -S";
+  for (const std::string& path : paths) {
+    for (const std::string& name : DpkgNames(path)) command += " " + Quote(name);
+  }
+  // "package[:arch][, package...]: /path" for every name that dpkg knows.
+  std::map<std::string, std::string> owner_by_name;
+  std::istringstream lines(Sh(command).out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t split = line.find(": /");
+    if (split == std::string::npos || line.starts_with("diversion by ")) continue;
+    owner_by_name[line.substr(split + 2)] = line.substr(0, line.find_first_of(":,"));
+  }
+  std::map<std::string, std::string> owners;
+  for (const std::string& path : paths) {
+    for (const std::string& name : DpkgNames(path)) {
+      if (const auto it = owner_by_name.find(name); it != owner_by_name.end()) {
+        owners[path] = it->second;
+        break;
+      }
     }
   }
-  for (const std::string& candidate : candidates) {
-    const ShellResult owner = Sh("dpkg -S " + Quote(candidate));
-    if (owner.exit_code == 0) {
-      return known[path] = owner.out.substr(0, owner.out.find_first_of(":,"));
-    }
-  }
-  return known[path] = "";
+  return owners;
 }
 
 // The shared libraries that `binary` loads, by ldd: soname -> path.
@@ -157,25 +172,31 @@ TEST(DebPackageTest, InstallsIntoUsr_DependsOnItsLibraries_AndLintianFindsNoErro
   }
   EXPECT_EQ(files.count("usr/bin/trazconv"), PC_HAS_TRAZCONV ? 1u : 0u);
 
-  // Depends names the package of every library a program links itself, and
-  // nothing else; the libraries those load come with the packages' own
-  // dependencies.
+  // Depends names the package of every library a program links itself and
+  // the packages of files read at run time, and nothing else; the libraries
+  // those load come with the packages' own dependencies.
   const std::set<std::string> depends = DependedPackages(Field(deb, "Depends"));
   const std::set<std::string> installed_with_it = WithTheirDependencies(depends);
-  std::set<std::string> direct;
+  std::set<std::string> direct = DependedPackages(PC_PACKAGE_RUNTIME_DEPENDS);
+  std::map<fs::path, std::map<std::string, std::string>> loaded_by;
+  std::set<std::string> paths;
   for (const auto& entry : fs::directory_iterator(root / "usr/bin")) {
-    const std::map<std::string, std::string> loaded = LoadedLibraries(entry.path());
+    const std::map<std::string, std::string>& loaded = loaded_by[entry.path()] =
+        LoadedLibraries(entry.path());
     EXPECT_FALSE(loaded.empty()) << entry.path();
-    for (const std::string& soname : NeededLibraries(entry.path())) {
-      ASSERT_TRUE(loaded.contains(soname)) << entry.path() << ": " << soname;
-      const std::string owner = OwnerOf(loaded.at(soname));
-      EXPECT_FALSE(owner.empty()) << soname;
-      direct.insert(owner);
+    for (const auto& [soname, path] : loaded) paths.insert(path);
+  }
+  const std::map<std::string, std::string> owners = OwnersOf(paths);
+  for (const auto& [binary, loaded] : loaded_by) {
+    for (const std::string& soname : NeededLibraries(binary)) {
+      ASSERT_TRUE(loaded.contains(soname)) << binary << ": " << soname;
+      ASSERT_TRUE(owners.contains(loaded.at(soname))) << "no package owns " << loaded.at(soname);
+      direct.insert(owners.at(loaded.at(soname)));
     }
     for (const auto& [soname, path] : loaded) {
-      const std::string owner = OwnerOf(path);
-      EXPECT_TRUE(installed_with_it.contains(owner))
-          << entry.path() << " loads " << path << " of " << owner << ", which "
+      ASSERT_TRUE(owners.contains(path)) << "no package owns " << path;
+      EXPECT_TRUE(installed_with_it.contains(owners.at(path)))
+          << binary << " loads " << path << " of " << owners.at(path) << ", which "
           << Field(deb, "Depends") << " does not bring";
     }
   }
