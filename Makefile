@@ -5,7 +5,6 @@ BUILD ?= build/release
 TEST_BUILD ?= build/asan
 
 .PHONY: setup build run test bench clean
-.PHONY: install deb
 
 setup:
 	@bash scripts/setup.sh
@@ -28,6 +27,7 @@ bench: build
 # Installs the programs, manual pages, desktop entry, MIME types, completion and
 # samples under PREFIX; DESTDIR stages the install in another root.
 PREFIX ?= /usr/local
+.PHONY: install deb
 install: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
