@@ -9,6 +9,8 @@ packages=(
   libpng-dev libtermkey-dev libchafa-dev libglib2.0-dev libvterm-dev
   tmux chafa
 )
+# Manual pages, the Debian package, and the checks of the installed files.
+packages+=(scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion libglib2.0-bin)
 
 missing=()
 for p in "${packages[@]}"; do

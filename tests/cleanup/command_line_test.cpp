@@ -94,5 +94,28 @@ TEST_F(CommandLineTest, MalformedDriveMap_NamedOnStandardErrorExitTwo) {
   EXPECT_TRUE(fs::exists(tree_ / "traz.trz"));
 }
 
+TEST_F(CommandLineTest, VersionAndHelp_OnlyAsTheExactFirstArgument) {
+  const TreeListing before = ListTree(tree_);
+
+  const RunOutput version = RunAsDriveC({"--version"}, tree_);
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("korblane ") + PC_VERSION + "\n");
+
+  const RunOutput help = RunAsDriveC({"--help", "work"}, tree_);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: korblane [PATHNAME]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("korblane(1)"), std::string::npos) << help.out;
+  EXPECT_EQ(ListTree(tree_), before);
+
+  // Any other word is a directory, and only the first argument counts.
+  MakeFile("--versions/traz.trz", 7);
+  const RunOutput directory = RunAsDriveC({"--versions", "--help"}, tree_);
+  EXPECT_EQ(directory.exit_code, 0);
+  EXPECT_EQ(directory.out.rfind(kBannerLine, 0), 0u) << directory.out;
+  EXPECT_NE(directory.out.find("7 Bytes recoverd"), std::string::npos) << directory.out;
+  EXPECT_FALSE(fs::exists(tree_ / "--versions/traz.trz"));
+  EXPECT_TRUE(fs::exists(tree_ / "traz.trz"));
+}
+
 }  // namespace
 }  // namespace korblane::testing

@@ -89,6 +89,29 @@ TEST_F(ZorivanTest, EnvironParMissing_ReportsAndExitsWithZero) {
   }
 }
 
+TEST_F(ZorivanTest, VersionAndHelp_OnlyAsTheExactFirstArgument) {
+  RunResult version = Run({"--version"}, "q");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("zorivan ") + PC_VERSION + "\n");
+
+  RunResult help = Run({"--help", "a.pic"}, "q");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: zorivan [CONFIGDIR [PICTURE...]]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("PC_DISPLAY"), std::string::npos) << help.out;
+  EXPECT_TRUE(Dumps(help.out).empty()) << "the PC never started";
+
+  // Any other first word is the configuration directory.
+  drive_.Write("--helpful/environ.par", kEnviron);
+  drive_.Write("a.pic", kRawCga);
+  RunResult directory = Run({"--helpful", "a", "--version"}, "q");
+  EXPECT_EQ(directory.exit_code, 0);
+  std::vector<std::vector<std::string>> dumps = Dumps(directory.out);
+  ASSERT_FALSE(dumps.empty()) << directory.out;
+  EXPECT_EQ(dumps.back()[7], "F 1    C:\\A.PIC");
+  EXPECT_EQ(directory.out.find("zorivan " PC_VERSION), std::string::npos);
+  EXPECT_EQ(directory.out.find("Usage:"), std::string::npos);
+}
+
 TEST_F(ZorivanTest, SmallHeap_LoadBufferFailsWithTheRunTimesOwnReport) {
   drive_.Write("environ.par", kEnviron);
   RunResult run = Run({"."}, "q", "", {"PC_HEAP=30000"});
