@@ -17,7 +17,7 @@ namespace trazconv {
 // The machine a picture is shown on: what environ.par says of it.
 struct Machine {
   std::string screen_type = "vga";  // "hercules", "cga", "ega" or "vga"
-  std::uint8_t foreground = 14;     // palette value of set pixels (EGA/VGA): yellow
+  std::uint8_t foreground = 14;     // palette value of set pixels (EGA/VGA): khaki (rgbRGB 001110)
   std::uint8_t background = 1;      // palette value of clear pixels (EGA/VGA): blue
 };
 

@@ -61,7 +61,7 @@ OPTIONS
             the colours of set and clear pixels (lines 4 and 5).
     --colours SET,CLEAR
             png: the EGA/VGA palette values (0-63, rgbRGB) of set and clear
-            pixels; default 14,1 (yellow on blue), as in the samples.
+            pixels; default 14,1 (khaki on blue), as in the samples.
     --aspect
             png: repeat lines (nearest neighbour) up to the monitor's 4:3,
             so that one-pixel lines stay lines.
