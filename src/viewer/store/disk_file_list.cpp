@@ -73,7 +73,9 @@ void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t att
   console.WriteLn();
 
   pc::SearchRecord record;
-  int error = viewer.machine.dos.FindFirst(pattern, attribute, record);
+  // Only the names are kept: the files' sizes and dates are not read.
+  int error =
+      viewer.machine.dos.FindFirst(pattern, attribute, record, pc::SearchDetail::kNamesAndKinds);
   if (error != 0) {
     console.WriteLn("No files found");
     return;
