@@ -80,10 +80,11 @@ double FloorSeconds(const std::string& path, bool with_stat) {
   return best;
 }
 
-int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute) {
+int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute,
+            pc::SearchDetail detail = pc::SearchDetail::kFull) {
   pc::SearchRecord record;
   int count = 0;
-  for (int error = dos.FindFirst(pattern, attribute, record); error == 0;
+  for (int error = dos.FindFirst(pattern, attribute, record, detail); error == 0;
        error = dos.FindNext(record)) {
     ++count;
   }
@@ -126,6 +127,7 @@ void BM_DosListing(benchmark::State& state) {
 
 // The first listing of a directory: names, aliases, sort, and every file's
 // details from the host (each returned entry's size and date need a stat).
+// Aim: x_readdir_stat at most 1.3.
 void BM_DosListingFirst(benchmark::State& state) {
   Measure(state, true, [](const std::string& path) {
     pc::Dos dos = DosOver(path);
@@ -133,14 +135,25 @@ void BM_DosListingFirst(benchmark::State& state) {
   });
 }
 
-// One step of a clean-up walk in a directory not seen before: the work file
-// by name, then every entry with subdirectories.
+// The first listing of a directory for names and kinds only (the viewer's
+// file list and directory listing): names, aliases and sort, nothing read
+// from the host for the files. Aim: x_readdir at most 2.5.
+void BM_DosListingFirstNames(benchmark::State& state) {
+  Measure(state, false, [](const std::string& path) {
+    pc::Dos dos = DosOver(path);
+    return ListAll(dos, "*.*", 0, pc::SearchDetail::kNamesAndKinds);
+  });
+}
+
+// One step of a clean-up walk in a directory not seen before, as KORBLANE
+// makes it: the work file by name, then every entry with subdirectories,
+// reading nothing for any entry.
 void BM_DosWalkStep(benchmark::State& state) {
-  Measure(state, true, [](const std::string& path) {
+  Measure(state, false, [](const std::string& path) {
     pc::Dos dos = DosOver(path);
     pc::SearchRecord record;
     benchmark::DoNotOptimize(dos.FindFirst("traz.trz", pc::attr::kAnyFile, record));
-    return ListAll(dos, "*.*", pc::attr::kDirectory);
+    return ListAll(dos, "*.*", pc::attr::kDirectory, pc::SearchDetail::kListed);
   });
 }
 
@@ -157,6 +170,7 @@ void BM_DosExactName(benchmark::State& state) {
 BENCHMARK(BM_Readdir)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosListing)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosListingFirst)->SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_DosListingFirstNames)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosWalkStep)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosExactName)->SIZES->Complexity(benchmark::o1);
 
