@@ -138,12 +138,15 @@ int Dos::FindNext(SearchRecord& record) {
   const dosfs::HostEntry& entry = listed->listing->entry(index);
   if (listed->detail == SearchDetail::kListed || (listed->detail == SearchDetail::kNamesAndKinds &&
                                                   (entry.attribute & attr::kDirectory) == 0)) {
-    DirEntry known;
-    known.name = entry.short_name;
-    known.attribute = entry.attribute;
-    known.is_link = entry.is_link;
-    if (listed->detail == SearchDetail::kListed) known.id = listed->listing->ListedId(index);
-    Fill(record, known);
+    // What the directory read told, straight into the record.
+    record.attribute = entry.attribute;
+    record.time = 0;
+    record.date = 0;
+    record.size = 0;
+    record.name = entry.short_name;
+    record.is_link = entry.is_link;
+    record.id =
+        listed->detail == SearchDetail::kListed ? listed->listing->ListedId(index) : FileId{};
     return 0;
   }
   // Read now, for the entry actually returned.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 
@@ -65,16 +66,12 @@ timespec CoarseNow() {
 // fingerprint is the sum over its names, so that it does not depend on the
 // order the host lists them in and a removed entry can be taken out of it.
 std::uint64_t EntryPrint(std::string_view name, std::uint64_t inode, unsigned char type) {
-  // FNV-1a, 64 bits.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  const auto mix = [&](const void* data, std::size_t size_bytes) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size_bytes; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
-  };
-  mix(name.data(), name.size());
-  mix(&inode, sizeof inode);
-  mix(&type, sizeof type);
-  return hash;
+  // The library's string hash, then inode and kind mixed in (a 64-bit
+  // multiplicative step each, so that the sum over entries stays spread).
+  std::uint64_t hash = std::hash<std::string_view>{}(name);
+  hash = (hash ^ inode) * 0x9E3779B97F4A7C15ULL;
+  hash = (hash ^ type) * 0xBF58476D1CE4E5B9ULL;
+  return hash ^ (hash >> 31);
 }
 
 bool IsDotOrDotDot(const char* name) {
@@ -273,6 +270,7 @@ std::shared_ptr<Listing> Listing::Copy() const {
   copy->content_ = content_;
   copy->read_count_ = read_count_;
   copy->entries_ = entries_;
+  for (HostEntry& e : copy->entries_) e.details_known = false;
   return copy;
 }
 
@@ -280,6 +278,7 @@ void Listing::Remove(std::size_t index, const struct stat& st) {
   content_ -= EntryPrint(entries_[index]);
   --read_count_;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  details_.clear();
   ForgetIndexes();
   // A directory change: every entry is named, and its details read, as after
   // a fresh read.
@@ -366,8 +365,9 @@ std::string Listing::HostPathOf(std::size_t index) const {
 
 const DirEntry& Listing::Details(std::size_t index) {
   HostEntry& e = entries_[index];
-  if (e.details_known) return e.details;
-  DirEntry& d = e.details;
+  if (details_.size() != entries_.size()) details_.resize(entries_.size());
+  DirEntry& d = details_[index];
+  if (e.details_known) return d;
   d = DirEntry();
   struct stat st {};
   const char* name = e.host_name.c_str();

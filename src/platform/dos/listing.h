@@ -31,8 +31,7 @@ struct HostEntry {
   unsigned char type = 0;       // the kind readdir gave (d_type)
   std::uint64_t inode = 0;      // the inode number readdir gave (d_ino)
   FileId target{};              // a link's target, learned when it was classified
-  bool details_known = false;   // `details` filled
-  DirEntry details;             // attribute, time, date, size, id, is_link, name, host_path
+  bool details_known = false;   // its details (kept beside the entries) are filled
 };
 
 // What identifies one state of a directory: a change of its entries changes
@@ -153,6 +152,9 @@ class Listing {
   std::uint64_t content_ = 0;        // fingerprint of the names readdir gave
   std::size_t read_count_ = 0;       // how many names readdir gave
   std::vector<HostEntry> entries_;
+  // Details of the entries, parallel to `entries_` once the first is read:
+  // a listing that never returns details keeps its entries small.
+  std::vector<DirEntry> details_;
   TemplateIndex by_template_;
   std::unordered_map<std::string_view, std::uint32_t> by_host_name_;
   std::vector<std::uint32_t> order_;
