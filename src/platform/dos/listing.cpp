@@ -136,9 +136,7 @@ bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
 }
 
 std::size_t TemplateIndex::Hash(const dosname::Template& t) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : t) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
+  return dosname::TemplateHash(t);
 }
 
 template <typename At>
@@ -395,14 +393,29 @@ FileId Listing::ListedId(std::size_t index) const {
 const std::vector<std::uint32_t>& Listing::NameOrder() {
   if (ordered_) return order_;
   ordered_ = true;
-  // Templates and indexes are sorted, the entries stay where they are.
-  std::vector<std::pair<dosname::Template, std::uint32_t>> keyed;
-  keyed.reserve(entries_.size());
-  for (std::uint32_t i = 0; i < entries_.size(); ++i)
-    keyed.emplace_back(entries_[i].name_template, i);
-  std::sort(keyed.begin(), keyed.end());
-  order_.resize(keyed.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) order_[i] = keyed[i].second;
+  // Templates and indexes are sorted, the entries stay where they are. A
+  // template is ASCII, so its bytes read as a big-endian number (8 bytes,
+  // then 3) order as the template does.
+  struct Key {
+    std::uint64_t name = 0;
+    std::uint32_t extension = 0;
+    std::uint32_t index = 0;
+  };
+  std::vector<Key> keys(entries_.size());
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    const dosname::Template& t = entries_[i].name_template;
+    Key& key = keys[i];
+    for (std::size_t b = 0; b < 8; ++b) key.name = (key.name << 8) | static_cast<unsigned char>(t[b]);
+    for (std::size_t b = 8; b < t.size(); ++b) {
+      key.extension = (key.extension << 8) | static_cast<unsigned char>(t[b]);
+    }
+    key.index = i;
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.name != b.name ? a.name < b.name : a.extension < b.extension;
+  });
+  order_.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].index;
   return order_;
 }
 
