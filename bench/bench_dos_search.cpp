@@ -1,5 +1,7 @@
 // Directory search (find first / find next over every entry) against a plain
-// readdir of the same host directory, measured in the same run. The counter
+// readdir of the same host directory, measured in the same run, in CPU time
+// of the process (user and system), so that other work on the machine does
+// not weigh on one side only. The counter
 // x_readdir is the search's time per listing over the floor's: readdir of the
 // names alone, nothing more. For the listings that must read every file's
 // size and date, x_readdir_stat gives the time over readdir plus a stat of
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -68,14 +71,21 @@ int ReadAll(const std::string& path, bool with_stat) {
   return count;
 }
 
-// Seconds of the fastest of several plain passes over the directory.
+// CPU seconds of this process (user and system): on a machine others share,
+// the time a listing takes to run, without the time it waits for a core.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of the fastest of several plain passes over the directory.
 double FloorSeconds(const std::string& path, bool with_stat) {
   double best = 1e9;
   for (int pass = 0; pass < 15; ++pass) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     benchmark::DoNotOptimize(ReadAll(path, with_stat));
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                              .count());
+    best = std::min(best, CpuSeconds() - start);
   }
   return best;
 }
@@ -100,10 +110,9 @@ void Measure(benchmark::State& state, bool also_stat_floor, Listing listing) {
   const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
   const double floor_seconds = FloorSeconds(path, false);
   const double stat_floor_seconds = also_stat_floor ? FloorSeconds(path, true) : 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
   for (auto _ : state) benchmark::DoNotOptimize(listing(path));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = CpuSeconds() - start;
   const double per_listing = seconds / static_cast<double>(state.iterations());
   state.counters["x_readdir"] = per_listing / floor_seconds;
   if (also_stat_floor) state.counters["x_readdir_stat"] = per_listing / stat_floor_seconds;
