@@ -141,8 +141,8 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
       tree.MakeWorkFiles();
       // Every file (hidden and ignored ones too) whose whole name is the work
       // file in any case, removed in batches.
-      const double fd = TimedRun({"fdfind", "--unrestricted", "--ignore-case", "--glob",
-                                  "--type", "f", "traz.trz", tree.root().string(), "-X", "rm"});
+      const double fd = TimedRun({"fdfind", "--unrestricted", "--ignore-case", "--glob", "--type",
+                                  "f", "traz.trz", tree.root().string(), "-X", "rm"});
       fd_ran = fd >= 0 && CountWorkFiles(tree.root()) == 0;
       fd_seconds += fd;
     }

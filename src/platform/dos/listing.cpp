@@ -135,9 +135,7 @@ bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
          changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-std::size_t TemplateIndex::Hash(const dosname::Template& t) {
-  return dosname::TemplateHash(t);
-}
+std::size_t TemplateIndex::Hash(const dosname::Template& t) { return dosname::TemplateHash(t); }
 
 template <typename At>
 bool TemplateIndex::Build(std::size_t count, At at) {
@@ -405,7 +403,8 @@ const std::vector<std::uint32_t>& Listing::NameOrder() {
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const dosname::Template& t = entries_[i].name_template;
     Key& key = keys[i];
-    for (std::size_t b = 0; b < 8; ++b) key.name = (key.name << 8) | static_cast<unsigned char>(t[b]);
+    for (std::size_t b = 0; b < 8; ++b)
+      key.name = (key.name << 8) | static_cast<unsigned char>(t[b]);
     for (std::size_t b = 8; b < t.size(); ++b) {
       key.extension = (key.extension << 8) | static_cast<unsigned char>(t[b]);
     }

@@ -21,8 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 // picture's size, add the count. A record cut by the end of the bytes ends
 // the decoding and copies nothing.
 void ReferenceDecode(const Bytes& bytes, std::int32_t picture_bytes, Bytes& destination) {
-  const std::size_t size =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(picture_bytes, 0)), destination.size());
+  const std::size_t size = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(picture_bytes, 0)), destination.size());
   std::fill_n(destination.begin(), size, std::uint8_t{0});
   std::uint16_t t = 0;
   std::size_t p = 2;
@@ -103,10 +103,10 @@ TEST(DecodeCompressed, RandomFiles_DecodeAsTheFormatsStepsDo) {
 // wrap that writes below them again: the spill must never survive.
 TEST(DecodeCompressed, WrapAfterSpillingRuns_LeavesNoSpill) {
   Bytes file = {0, 0};
-  file.insert(file.end(), {0, 3, 'a', 'b', 'c'});  // 0..2, a block spills to 31
-  file.insert(file.end(), {10, 1, 'd'});           // 13
+  file.insert(file.end(), {0, 3, 'a', 'b', 'c'});                   // 0..2, a block spills to 31
+  file.insert(file.end(), {10, 1, 'd'});                            // 13
   for (int i = 0; i < 257; ++i) file.insert(file.end(), {255, 0});  // back to 14 + 65535 = 13
-  file.insert(file.end(), {0, 2, 'x', 'y'});       // 13..14, below what was written
+  file.insert(file.end(), {0, 2, 'x', 'y'});          // 13..14, below what was written
   for (int i = 0; i < 40; ++i) file.push_back(0x55);  // input room for the blocks
   Bytes expected(64, 0);
   ReferenceDecode(file, 64, expected);
