@@ -1,5 +1,6 @@
 // KORBLANE's walk against find(1) on the same generated tree: 20,000
-// directories, 200,000 files, 2,000 of them work files.
+// directories, 200,000 files, 2,000 of them work files; and fd (fdfind, from
+// the fd-find package) beside them when it is installed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -81,7 +82,8 @@ Tree& SharedTree() {
   return tree;
 }
 
-// Runs `argv` with its output discarded; returns the seconds it took.
+// Runs `argv` with its output discarded; returns the seconds it took, or -1
+// when it could not be started or failed.
 double TimedRun(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -92,9 +94,11 @@ double TimedRun(std::vector<std::string> args) {
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  if (started) waitpid(pid, &status, 0);
   const auto stop = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
+  if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double>(stop - start).count();
 }
 
@@ -109,8 +113,8 @@ std::size_t CountWorkFiles(const fs::path& root) {
 }
 
 // Each iteration times KORBLANE (the benchmark's own time) and, on the same
-// tree with the work files made again, find; the ratio is KORBLANE's time
-// over find's (at most 1 meets the aim).
+// tree with the work files made again, find, then fd; the ratios are
+// KORBLANE's time over find's (aim: at most 0.8) and fd's over find's.
 void BM_KorblaneAgainstFind(benchmark::State& state) {
   Tree& tree = SharedTree();
   if (tree.root().empty()) {
@@ -120,6 +124,8 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
   unsetenv("PC_DRIVES");  // C: is the host root, so the host path is a DOS path
   double korblane_seconds = 0;
   double find_seconds = 0;
+  double fd_seconds = 0;
+  bool fd_ran = true;
   for (auto _ : state) {
     tree.MakeWorkFiles();
     const double korblane = TimedRun({KORBLANE_EXE, tree.root().string()});
@@ -131,11 +137,24 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
     }
     tree.MakeWorkFiles();
     find_seconds += TimedRun({"find", tree.root().string(), "-iname", "traz.trz", "-delete"});
+    if (fd_ran) {
+      tree.MakeWorkFiles();
+      // Every file (hidden and ignored ones too) whose whole name is the work
+      // file in any case, removed in batches.
+      const double fd = TimedRun({"fdfind", "--unrestricted", "--ignore-case", "--glob", "--type",
+                                  "f", "traz.trz", tree.root().string(), "-X", "rm"});
+      fd_ran = fd >= 0 && CountWorkFiles(tree.root()) == 0;
+      fd_seconds += fd;
+    }
   }
   state.counters["work_files"] = static_cast<double>(tree.work_file_count());
   state.counters["find_s"] = find_seconds / static_cast<double>(state.iterations());
   state.counters["korblane_s"] = korblane_seconds / static_cast<double>(state.iterations());
   state.counters["ratio_to_find"] = find_seconds > 0 ? korblane_seconds / find_seconds : 0;
+  if (fd_ran) {
+    state.counters["fd_s"] = fd_seconds / static_cast<double>(state.iterations());
+    state.counters["fd_ratio_to_find"] = find_seconds > 0 ? fd_seconds / find_seconds : 0;
+  }
 }
 BENCHMARK(BM_KorblaneAgainstFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

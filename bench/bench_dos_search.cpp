@@ -1,5 +1,7 @@
 // Directory search (find first / find next over every entry) against a plain
-// readdir of the same host directory, measured in the same run. The counter
+// readdir of the same host directory, measured in the same run, in CPU time
+// of the process (user and system), so that other work on the machine does
+// not weigh on one side only. The counter
 // x_readdir is the search's time per listing over the floor's: readdir of the
 // names alone, nothing more. For the listings that must read every file's
 // size and date, x_readdir_stat gives the time over readdir plus a stat of
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -68,22 +71,30 @@ int ReadAll(const std::string& path, bool with_stat) {
   return count;
 }
 
-// Seconds of the fastest of several plain passes over the directory.
+// CPU seconds of this process (user and system): on a machine others share,
+// the time a listing takes to run, without the time it waits for a core.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of the fastest of several plain passes over the directory.
 double FloorSeconds(const std::string& path, bool with_stat) {
   double best = 1e9;
   for (int pass = 0; pass < 15; ++pass) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     benchmark::DoNotOptimize(ReadAll(path, with_stat));
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                              .count());
+    best = std::min(best, CpuSeconds() - start);
   }
   return best;
 }
 
-int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute) {
+int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute,
+            pc::SearchDetail detail = pc::SearchDetail::kFull) {
   pc::SearchRecord record;
   int count = 0;
-  for (int error = dos.FindFirst(pattern, attribute, record); error == 0;
+  for (int error = dos.FindFirst(pattern, attribute, record, detail); error == 0;
        error = dos.FindNext(record)) {
     ++count;
   }
@@ -99,10 +110,9 @@ void Measure(benchmark::State& state, bool also_stat_floor, Listing listing) {
   const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
   const double floor_seconds = FloorSeconds(path, false);
   const double stat_floor_seconds = also_stat_floor ? FloorSeconds(path, true) : 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
   for (auto _ : state) benchmark::DoNotOptimize(listing(path));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = CpuSeconds() - start;
   const double per_listing = seconds / static_cast<double>(state.iterations());
   state.counters["x_readdir"] = per_listing / floor_seconds;
   if (also_stat_floor) state.counters["x_readdir_stat"] = per_listing / stat_floor_seconds;
@@ -126,6 +136,7 @@ void BM_DosListing(benchmark::State& state) {
 
 // The first listing of a directory: names, aliases, sort, and every file's
 // details from the host (each returned entry's size and date need a stat).
+// Aim: x_readdir_stat at most 1.3.
 void BM_DosListingFirst(benchmark::State& state) {
   Measure(state, true, [](const std::string& path) {
     pc::Dos dos = DosOver(path);
@@ -133,14 +144,25 @@ void BM_DosListingFirst(benchmark::State& state) {
   });
 }
 
-// One step of a clean-up walk in a directory not seen before: the work file
-// by name, then every entry with subdirectories.
+// The first listing of a directory for names and kinds only (the viewer's
+// file list and directory listing): names, aliases and sort, nothing read
+// from the host for the files. Aim: x_readdir at most 2.5.
+void BM_DosListingFirstNames(benchmark::State& state) {
+  Measure(state, false, [](const std::string& path) {
+    pc::Dos dos = DosOver(path);
+    return ListAll(dos, "*.*", 0, pc::SearchDetail::kNamesAndKinds);
+  });
+}
+
+// One step of a clean-up walk in a directory not seen before, as KORBLANE
+// makes it: the work file by name, then every entry with subdirectories,
+// reading nothing for any entry.
 void BM_DosWalkStep(benchmark::State& state) {
-  Measure(state, true, [](const std::string& path) {
+  Measure(state, false, [](const std::string& path) {
     pc::Dos dos = DosOver(path);
     pc::SearchRecord record;
     benchmark::DoNotOptimize(dos.FindFirst("traz.trz", pc::attr::kAnyFile, record));
-    return ListAll(dos, "*.*", pc::attr::kDirectory);
+    return ListAll(dos, "*.*", pc::attr::kDirectory, pc::SearchDetail::kListed);
   });
 }
 
@@ -157,6 +179,7 @@ void BM_DosExactName(benchmark::State& state) {
 BENCHMARK(BM_Readdir)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosListing)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosListingFirst)->SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_DosListingFirstNames)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosWalkStep)->SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_DosExactName)->SIZES->Complexity(benchmark::o1);
 

@@ -1,6 +1,7 @@
 // Loading and showing a compressed VGA picture (open, read, decode, copy into
 // video memory) against a floor measured in the same run: reading the same
-// file and copying one VGA picture (38,559 bytes) into video memory.
+// file, walking its records (each depends on the count before it) and
+// copying one VGA picture (38,559 bytes) into video memory. Aim: within 1.2x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -90,6 +91,15 @@ void BM_FloorReadAndCopy(benchmark::State& state) {
     }
     const std::size_t size = dos.FileSize(file.value).value;
     dos.Read(file.value, viewer.load_buffer.first(size));
+    // The walk any decoder makes: from each record to the next.
+    std::size_t position = 2;
+    std::size_t literal_bytes = 0;
+    while (position + 1 < size) {
+      const std::uint8_t count = viewer.load_buffer[position + 1];
+      literal_bytes += count;
+      position += 2 + count;
+    }
+    benchmark::DoNotOptimize(literal_bytes);
     std::memcpy(video.data(), viewer.load_buffer.data(), kVgaPictureBytes);
     dos.Close(file.value);
     benchmark::DoNotOptimize(video.data());
@@ -97,12 +107,16 @@ void BM_FloorReadAndCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorReadAndCopy);
 
+std::vector<std::uint8_t> SampleVgaFile() {
+  for (const picture_maker::SampleFile& sample : picture_maker::MakeSampleSet()) {
+    if (sample.path == "vga.cmp") return sample.bytes;
+  }
+  return {};
+}
+
 // The decoding step alone, for reading the two above.
 void BM_DecodeOnly(benchmark::State& state) {
-  std::vector<std::uint8_t> file;
-  for (const picture_maker::SampleFile& sample : picture_maker::MakeSampleSet()) {
-    if (sample.path == "vga.cmp") file = sample.bytes;
-  }
+  const std::vector<std::uint8_t> file = SampleVgaFile();
   std::vector<std::uint8_t> picture(kVgaPictureBytes + 1);
   for (auto _ : state) {
     zorivan::DecodeCompressed(file, static_cast<std::int32_t>(kVgaPictureBytes), picture);
@@ -110,6 +124,30 @@ void BM_DecodeOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeOnly);
+
+// A plain decoder for comparison: clear the picture, then copy each run
+// that ends inside it with a call of the run's own length.
+void BM_DecodePlain(benchmark::State& state) {
+  const std::vector<std::uint8_t> file = SampleVgaFile();
+  std::vector<std::uint8_t> picture(kVgaPictureBytes + 1);
+  for (auto _ : state) {
+    std::memset(picture.data(), 0, kVgaPictureBytes);
+    std::uint16_t offset = 0;
+    std::size_t position = 2;
+    while (position + 1 < file.size()) {
+      const std::uint8_t count = file[position + 1];
+      offset = static_cast<std::uint16_t>(offset + file[position]);
+      if (position + 2 + count > file.size()) break;
+      if (static_cast<std::size_t>(offset) + count < kVgaPictureBytes) {
+        std::memcpy(picture.data() + offset, file.data() + position + 2, count);
+      }
+      offset = static_cast<std::uint16_t>(offset + count);
+      position += 2 + count;
+    }
+    benchmark::DoNotOptimize(picture.data());
+  }
+}
+BENCHMARK(BM_DecodePlain);
 
 // Prints the ratio of the load to the floor after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -128,8 +166,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (!real_.count(kLoad) || !real_.count(kFloor) || real_[kFloor] <= 0 || cpu_[kFloor] <= 0) {
       return;
     }
-    std::printf("load and show / floor: %.2fx real time, %.2fx CPU time (aim: within 1.5x)\n",
+    std::printf("load and show / floor: %.2fx real time, %.2fx CPU time (aim: within 1.2x)\n",
                 real_[kLoad] / real_[kFloor], cpu_[kLoad] / cpu_[kFloor]);
+    const char* kDecode = "BM_DecodeOnly";
+    const char* kPlain = "BM_DecodePlain";
+    if (cpu_.count(kDecode) && cpu_.count(kPlain) && cpu_[kDecode] > 0) {
+      std::printf("plain decoder / decoder: %.2fx CPU time\n", cpu_[kPlain] / cpu_[kDecode]);
+    }
   }
 
  private:

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libtermkey-dev libchafa-dev libglib2.0-dev libvterm-dev
   tmux chafa
+  fd-find  # bench_cleanup times fd beside find
 )
 # Manual pages, the Debian package, and the checks of the installed files.
 packages+=(scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion libglib2.0-bin)

@@ -116,9 +116,9 @@ WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen) 
     Level level;
     level.dir = std::move(dir);
     // Only the kind, name, link mark and identity of each entry are looked at:
-    // the files' sizes and dates are not read from the host.
+    // nothing is read from the host for any entry.
     level.has_entry = dos.FindFirst(position.Here(kDirectoryPattern), pc::attr::kDirectory,
-                                    level.listing, pc::SearchDetail::kNamesAndKinds) == 0;
+                                    level.listing, pc::SearchDetail::kListed) == 0;
     stack.push_back(std::move(level));
   };
 

@@ -49,18 +49,20 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
   Impl& dos = *impl_;
   Impl::Place place;
   if (dos.Locate(pattern, Impl::Walk::kAllButLast, place) != 0) return error::kPathNotFound;
-  const std::string& host_dir = place.dir->host_path;
-  struct stat st {};
-  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return error::kPathNotFound;
+  // The directory's status, taken once from its descriptor, validates or
+  // reads its listing; a directory that may be searched but not read has none
+  // (EACCES) and still finds names typed exactly.
+  int error_number = 0;
+  std::shared_ptr<dosfs::Listing> listing = dos.listings.Get(place.dir, error_number);
+  if (!listing && error_number != EACCES) return error::kPathNotFound;
   // Asking for the volume label alone: there is none.
   if ((search_attribute & kCountedBits) == attr::kVolume) return error::kNoMoreFiles;
 
   const std::string& last = place.last;
   // DOS shows "." and ".." first in every directory but a drive's root.
-  const bool has_dot_entries = place.dir->parent != nullptr;
+  const DirRef& parent = place.dir->parent();
+  const bool has_dot_entries = parent != nullptr;
   if (dosname::HasWildcard(last)) {
-    int error_number = 0;
-    std::shared_ptr<dosfs::Listing> listing = dos.listings.Get(host_dir, error_number, &st);
     if (!listing) return error::kPathNotFound;
     const dosname::Template pattern_template = dosname::MakeTemplate(last);
     auto state = std::make_shared<SearchState>();
@@ -68,16 +70,15 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
     if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
       for (std::string_view dot : {".", ".."}) {
         if (dosname::TemplateMatches(pattern_template, dosname::MakeTemplate(dot))) {
-          state->dots.emplace_back(dot == "." ? place.dir : place.dir->parent, dot);
+          state->dots.emplace_back(dot == "." ? place.dir : parent, dot);
         }
       }
     }
-    listing->PutInNameOrder();
-    for (std::size_t index = 0; index < listing->size(); ++index) {
+    for (const std::uint32_t index : listing->NameOrder()) {
       const dosfs::HostEntry& entry = listing->entry(index);
       if (dosname::TemplateMatches(pattern_template, entry.name_template) &&
           Eligible(entry.attribute, search_attribute)) {
-        state->indexes.push_back(static_cast<std::uint32_t>(index));
+        state->indexes.push_back(index);
       }
     }
     if (state->dots.empty() && state->indexes.empty()) return error::kNoMoreFiles;
@@ -88,12 +89,13 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
   auto matches = std::make_shared<std::vector<DirEntry>>();
   if (last == "." || last == "..") {
     if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
-      matches->push_back(DotEntry(last == "." ? *place.dir : *place.dir->parent, last));
+      matches->push_back(DotEntry(last == "." ? *place.dir : *parent, last));
     }
   } else if (!last.empty()) {
     // A name without wildcards finds what Open would open, long host names
     // included, without listing the directory in order.
-    if (std::optional<Impl::Found> found = dos.LookUp(host_dir, last, &st)) {
+    if (std::optional<Impl::Found> found =
+            Impl::LookUpIn(std::move(listing), error_number, place.dir, last)) {
       if (Eligible(found->entry().attribute, search_attribute)) {
         matches->push_back(found->listing->Details(found->index));
       }
@@ -119,7 +121,7 @@ int Dos::FindNext(SearchRecord& record) {
   if (position < listed->dots.size()) {
     ++record.next;
     const auto& [dir, name] = listed->dots[position];
-    if (listed->detail == SearchDetail::kNamesAndKinds) {
+    if (listed->detail != SearchDetail::kFull) {
       DirEntry known;
       known.name = std::string(name);
       known.attribute = attr::kDirectory;
@@ -134,13 +136,17 @@ int Dos::FindNext(SearchRecord& record) {
   ++record.next;
   const std::uint32_t index = listed->indexes[position];
   const dosfs::HostEntry& entry = listed->listing->entry(index);
-  if (listed->detail == SearchDetail::kNamesAndKinds &&
-      (entry.attribute & attr::kDirectory) == 0) {
-    DirEntry known;
-    known.name = entry.short_name;
-    known.attribute = entry.attribute;
-    known.is_link = entry.is_link;
-    Fill(record, known);
+  if (listed->detail == SearchDetail::kListed || (listed->detail == SearchDetail::kNamesAndKinds &&
+                                                  (entry.attribute & attr::kDirectory) == 0)) {
+    // What the directory read told, straight into the record.
+    record.attribute = entry.attribute;
+    record.time = 0;
+    record.date = 0;
+    record.size = 0;
+    record.name = entry.short_name;
+    record.is_link = entry.is_link;
+    record.id =
+        listed->detail == SearchDetail::kListed ? listed->listing->ListedId(index) : FileId{};
     return 0;
   }
   // Read now, for the entry actually returned.
@@ -163,16 +169,18 @@ DosResult<FileHandle> Dos::Open(std::string_view path) {
   const std::string& last = place.last;
   if (last.empty()) return {place.names_nothing ? error::kFileNotFound : error::kAccessDenied, 0};
   if (last == "..") {
-    return {place.dir->parent ? error::kAccessDenied : error::kPathNotFound, 0};
+    return {place.dir->parent() ? error::kAccessDenied : error::kPathNotFound, 0};
   }
   if (last == ".") return {error::kAccessDenied, 0};
   if (dosname::HasWildcard(last)) return {error::kFileNotFound, 0};
-  const std::optional<Impl::Found> found = dos.LookUp(place.dir->host_path, last);
+  const std::optional<Impl::Found> found = dos.LookUp(place.dir, last);
   if (!found) return {error::kFileNotFound, 0};
   if (found->entry().attribute & attr::kDirectory) return {error::kAccessDenied, 0};
+  const int dir_fd = found->listing->node()->Fd();
+  if (dir_fd < 0) return {dosfs::OpenErrorCode(errno), 0};
   // Non-blocking, so that a FIFO met on the way cannot hang the program.
-  dosfs::UniqueFd fd(open(found->listing->HostPathOf(found->index).c_str(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  dosfs::UniqueFd fd(openat(dir_fd, found->entry().host_name.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) return {dosfs::OpenErrorCode(errno), 0};
   struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {error::kAccessDenied, 0};

@@ -84,6 +84,15 @@ enum class SearchDetail {
   // read from the host for them. For a walk that only looks for
   // subdirectories.
   kNamesAndKinds,
+  // Every entry with only what reading the directory told: name, the
+  // attribute bits of its kind and name (never read-only), is_link and id,
+  // but size, time and date 0 ("." and ".." with their name and directory
+  // bit alone). Nothing is read from the host
+  // for any entry. The id is the directory's device and the entry's inode
+  // number as listed (a link's: its target's), so a mount point shows the
+  // directory it covers. For a tree walk that only looks for
+  // subdirectories, and for listings that show names and kinds.
+  kListed,
 };
 
 // A value or a DOS error code (0 = success).

@@ -14,24 +14,15 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
+#include "platform/dos/nodes.h"
 
 namespace pc {
 
 inline constexpr int kDriveC = 2;
 inline constexpr int kDriveCount = 26;
 
-// One directory of a drive, linked to its parent up to the drive's root. A
-// path walk shares the chain it starts from instead of copying it, so a call
-// costs the components it names, not the depth of the current directory.
-struct DirNode {
-  std::shared_ptr<const DirNode> parent;  // nullptr at the drive's root
-  std::string host_name;                  // the name in the parent ("" at the root)
-  std::string host_path;                  // the whole host path
-};
-using DirRef = std::shared_ptr<const DirNode>;
-
-// The subdirectory `host_name` of `parent`.
-DirRef ChildNode(const DirRef& parent, const std::string& host_name);
+using DirNode = dosfs::DirNode;
+using DirRef = dosfs::DirRef;
 
 // What a wildcard search found: "." and ".." (their details read when
 // returned) and entries of a listing (details read from the host when each is
@@ -50,8 +41,8 @@ struct Dos::Impl {
     DirRef dir;                  // the directory of `last`
     std::string last;            // last component as typed; "" when there is none
     bool names_nothing = false;  // the path was empty or a drive prefix alone
-    // `dir` was last entered by name from a listing just checked against the
-    // host, as a directory that is not a link: known to be there.
+    // `dir` is known to be there: it was just opened, or is the parent of a
+    // directory that is.
     bool dir_checked = false;
   };
   // Whether the last component is walked as a directory too.
@@ -67,6 +58,8 @@ struct Dos::Impl {
   std::array<DirRef, kDriveCount> current{};  // current directory of each drive
   int current_drive = kDriveC;
   std::array<dosfs::UniqueFd, Dos::kHandleCount> files{};  // index = DOS handle
+  std::shared_ptr<dosfs::DescriptorBudget> descriptors =
+      std::make_shared<dosfs::DescriptorBudget>();
   dosfs::ListingCache listings;
 
   // Whether `handle` is an open file.
@@ -75,20 +68,24 @@ struct Dos::Impl {
   }
   // Whether `drive` (0 = A:) maps to a host directory.
   bool Mapped(int drive) const;
-  // The entry `component` names in `host_dir` (Listing::LookUp's order);
-  // `known`, when given, is the directory's status just taken.
-  std::optional<Found> LookUp(const std::string& host_dir, std::string_view component,
-                              const struct stat* known = nullptr);
+  // The entry `component` names in `dir` (Listing::LookUp's order).
+  std::optional<Found> LookUp(const DirRef& dir, std::string_view component);
+  // The entry `component` names in `listing`, or, when the directory could
+  // not be read (`error_number` EACCES) but may be searched, by its host name.
+  static std::optional<Found> LookUpIn(std::shared_ptr<dosfs::Listing> listing, int error_number,
+                                       const DirRef& dir, std::string_view component);
   // Steps from `place.dir` into `component`; false when it names no directory.
   bool Enter(Place& place, std::string_view component);
   // Takes `path` apart and walks its directories: 0, error::kInvalidDrive, or
   // error::kPathNotFound.
   int Locate(std::string_view path, Walk walk, Place& place);
-  // The 8.3 name host entry `host_name` of `host_dir` shows as.
-  std::string ShortNameIn(const std::string& host_dir, const std::string& host_name);
+  // The 8.3 name host entry `host_name` of `dir` shows as.
+  std::string ShortNameIn(const DirRef& dir, const std::string& host_name);
+  // Whether the directory of `dir` is there (opened again when removed).
+  static bool Exists(const DirNode& dir);
 };
 
-// The "." or ".." entry that stands for host directory `dir`.
+// The "." or ".." entry that stands for directory `dir`.
 DirEntry DotEntry(const DirNode& dir, std::string_view which);
 
 }  // namespace pc

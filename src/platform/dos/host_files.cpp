@@ -36,24 +36,6 @@ void PackTimeDate(time_t t, std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-int UniqueFd::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 void FillDetails(const struct stat& st, DirEntry& entry) {
   entry.attribute = 0;
   if (S_ISDIR(st.st_mode)) entry.attribute |= attr::kDirectory;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 
@@ -40,37 +41,38 @@ DirectoryStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
-bool SettledBefore(const DirectoryStamp& stamp, const timespec& read_at) {
+// The moment after which no change can carry this stamp any more.
+std::int64_t SettledAt(const DirectoryStamp& stamp) {
   const auto whole = [&](long unit_ns) {
     return stamp.changed.tv_nsec % unit_ns == 0 && stamp.modified.tv_nsec % unit_ns == 0;
   };
   const std::int64_t settle_ns = whole(1'000'000'000) ? kCoarseSettleNs
                                  : whole(1'000'000)   ? kMillisecondSettleNs
                                                       : kFineSettleNs;
-  return Nanoseconds(stamp.changed) + settle_ns < Nanoseconds(read_at);
+  return Nanoseconds(stamp.changed) + settle_ns;
 }
 
-// A fingerprint of what the host listed, in its order: names, inode numbers
-// and kinds. An unchanged directory lists the same way again.
-class ContentHash {
- public:
-  void Add(const char* name, std::uint64_t inode, unsigned char type) {
-    Mix(name, std::strlen(name) + 1);
-    Mix(&inode, sizeof inode);
-    Mix(&type, sizeof type);
-  }
-  std::uint64_t value() const { return hash_; }
+bool SettledBefore(const DirectoryStamp& stamp, const timespec& read_at) {
+  return SettledAt(stamp) < Nanoseconds(read_at);
+}
 
- private:
-  // FNV-1a, 64 bits.
-  void Mix(const void* data, std::size_t size_bytes) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size_bytes; ++i) {
-      hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
-    }
-  }
-  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
-};
+timespec CoarseNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+// A fingerprint of one listed name: name, inode number and kind. A listing's
+// fingerprint is the sum over its names, so that it does not depend on the
+// order the host lists them in and a removed entry can be taken out of it.
+std::uint64_t EntryPrint(std::string_view name, std::uint64_t inode, unsigned char type) {
+  // The library's string hash, then inode and kind mixed in (a 64-bit
+  // multiplicative step each, so that the sum over entries stays spread).
+  std::uint64_t hash = std::hash<std::string_view>{}(name);
+  hash = (hash ^ inode) * 0x9E3779B97F4A7C15ULL;
+  hash = (hash ^ type) * 0xBF58476D1CE4E5B9ULL;
+  return hash ^ (hash >> 31);
+}
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -91,7 +93,9 @@ int ForEachEntry(int fd, Each each) {
     for (ssize_t offset = 0; offset < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + offset);
       offset += e->d_reclen;
-      if (!IsDotOrDotDot(e->d_name)) each(e->d_name, static_cast<std::uint64_t>(e->d_ino), e->d_type);
+      if (!IsDotOrDotDot(e->d_name)) {
+        each(e->d_name, static_cast<std::uint64_t>(e->d_ino), e->d_type);
+      }
     }
   }
 }
@@ -99,8 +103,8 @@ int ForEachEntry(int fd, Each each) {
 // The attribute an entry shows before its details are read: directory
 // (links followed), archive for a file, hidden for a dot name. A link whose
 // target is missing shows as a file.
-std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char type,
-                           bool& is_link) {
+std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char type, bool& is_link,
+                           FileId& target) {
   is_link = false;
   struct stat st {};
   if (type == DT_UNKNOWN) {
@@ -113,6 +117,7 @@ std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char typ
   if (type == DT_LNK) {
     is_link = true;
     if (fstatat(directory_fd, name, &st, 0) != 0) return attr::kArchive;
+    target = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     if (S_ISDIR(st.st_mode)) return attr::kDirectory;
     return S_ISREG(st.st_mode) ? attr::kArchive : 0;
   }
@@ -120,7 +125,7 @@ std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char typ
   return type == DT_REG ? attr::kArchive : 0;
 }
 
-std::string TemplateKey(const dosname::Template& t) { return std::string(t.data(), t.size()); }
+std::uint64_t EntryPrint(const HostEntry& e) { return EntryPrint(e.host_name, e.inode, e.type); }
 
 }  // namespace
 
@@ -130,37 +135,86 @@ bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
          changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-std::shared_ptr<Listing> Listing::Read(const std::string& host_dir, int& error_number,
-                                       const struct stat* known) {
-  timespec read_at{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &read_at);
-  UniqueFd directory(open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.valid()) {
+std::size_t TemplateIndex::Hash(const dosname::Template& t) { return dosname::TemplateHash(t); }
+
+template <typename At>
+bool TemplateIndex::Build(std::size_t count, At at) {
+  std::size_t capacity = 16;
+  while (capacity < 2 * count) capacity *= 2;
+  slots_.assign(capacity, 0);
+  const std::size_t mask = capacity - 1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const dosname::Template& t = at(i);
+    for (std::size_t slot = Hash(t) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == 0) {
+        slots_[slot] = i + 1;
+        break;
+      }
+      if (at(slots_[slot] - 1) == t) {
+        slots_.clear();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+template <typename At>
+std::optional<std::uint32_t> TemplateIndex::Find(const dosname::Template& t, At at) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = Hash(t) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    if (at(slots_[slot] - 1) == t) return slots_[slot] - 1;
+  }
+  return std::nullopt;
+}
+
+bool StatDirectory(const DirNode& node, struct stat& st) {
+  int fd = node.Fd();
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  if (st.st_nlink != 0) return true;
+  // Removed since it was opened: what bears its name now, if anything.
+  fd = node.Reopen();
+  return fd >= 0 && fstat(fd, &st) == 0;
+}
+
+std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st,
+                                       int& error_number) {
+  const timespec read_at = CoarseNow();
+  const int fd = node->Fd();
+  if (fd < 0) {
     error_number = errno;
     return nullptr;
   }
-  // A status taken just before the open will do: if the directory changed in
-  // between, the next look at it sees a stamp other than this one and reads
-  // it again.
-  struct stat st {};
-  if (known != nullptr) {
-    st = *known;
-  } else if (fstat(directory.get(), &st) != 0) {
+  if (!node->readable()) {
+    error_number = EACCES;
+    return nullptr;
+  }
+  if (!node->at_start() && lseek(fd, 0, SEEK_SET) != 0) {
     error_number = errno;
     return nullptr;
   }
+  node->set_at_start(false);
   std::shared_ptr<Listing> listing(new Listing());
-  listing->host_dir_ = host_dir;
-  listing->stamp_ = StampOf(st);
-  listing->trusted_ = SettledBefore(listing->stamp_, read_at);
+  listing->node_ = node;
+  listing->generation_ = node->generation();
+  listing->read_at_ = read_at;
+  listing->cached_ = true;
+  if (st != nullptr) {
+    listing->stamped_ = true;
+    listing->stamp_ = StampOf(*st);
+    listing->trusted_ = SettledBefore(listing->stamp_, read_at);
+  }
   std::vector<HostEntry>& entries = listing->entries_;
-  ContentHash content;
-  const int read_error = ForEachEntry(
-      directory.get(), [&](const char* name, std::uint64_t inode, unsigned char type) {
-        content.Add(name, inode, type);
+  std::uint64_t content = 0;
+  const int read_error =
+      ForEachEntry(fd, [&](const char* name, std::uint64_t inode, unsigned char type) {
         HostEntry entry;
         entry.host_name = name;
-        entry.attribute = ClassifyEntry(directory.get(), name, type, entry.is_link);
+        entry.type = type;
+        entry.inode = inode;
+        content += EntryPrint(entry);
+        entry.attribute = ClassifyEntry(fd, name, type, entry.is_link, entry.target);
         if (entry.is_link) listing->has_links_ = true;
         if (entry.host_name.front() == '.') entry.attribute |= attr::kHidden;
         entries.push_back(std::move(entry));
@@ -169,40 +223,102 @@ std::shared_ptr<Listing> Listing::Read(const std::string& host_dir, int& error_n
     error_number = read_error;
     return nullptr;
   }
-  listing->content_ = content.value();
+  listing->content_ = content;
   listing->read_count_ = entries.size();
-  listing->directory_ = std::move(directory);
   listing->Name();
   return listing;
 }
 
-std::shared_ptr<Listing> Listing::ReadOne(const std::string& host_dir,
-                                          std::string_view host_name) {
-  UniqueFd directory(open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+std::shared_ptr<Listing> Listing::ReadOne(const DirRef& node, std::string_view host_name) {
   const std::string name(host_name);
+  const int fd = node->Fd();
   struct stat st {};
-  if (!directory.valid() || name.empty() || name.find('/') != std::string::npos ||
-      fstat(directory.get(), &st) != 0) {
+  if (fd < 0 || name.empty() || name.find('/') != std::string::npos || fstat(fd, &st) != 0) {
     return nullptr;
   }
   struct stat entry_st {};
-  if (fstatat(directory.get(), name.c_str(), &entry_st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
+  if (fstatat(fd, name.c_str(), &entry_st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
   std::shared_ptr<Listing> listing(new Listing());
-  listing->host_dir_ = host_dir;
+  listing->node_ = node;
+  listing->stamped_ = true;
   listing->stamp_ = StampOf(st);
   HostEntry entry;
   entry.host_name = name;
-  entry.attribute = ClassifyEntry(directory.get(), name.c_str(), DT_UNKNOWN, entry.is_link);
+  entry.inode = entry_st.st_ino;
+  entry.attribute = ClassifyEntry(fd, name.c_str(), DT_UNKNOWN, entry.is_link, entry.target);
   if (name.front() == '.') entry.attribute |= attr::kHidden;
   listing->entries_.push_back(std::move(entry));
-  listing->directory_ = std::move(directory);
   listing->Name();
   return listing;
+}
+
+std::shared_ptr<Listing> Listing::Copy() const {
+  std::shared_ptr<Listing> copy(new Listing());
+  copy->node_ = node_;
+  copy->generation_ = generation_;
+  copy->read_at_ = read_at_;
+  copy->stamped_ = stamped_;
+  copy->stamp_ = stamp_;
+  copy->cached_ = cached_;
+  copy->trusted_ = trusted_;
+  copy->grace_until_ns_ = grace_until_ns_;
+  copy->has_links_ = has_links_;
+  copy->content_ = content_;
+  copy->read_count_ = read_count_;
+  copy->entries_ = entries_;
+  for (HostEntry& e : copy->entries_) e.details_known = false;
+  return copy;
+}
+
+void Listing::Remove(std::size_t index, const struct stat& st) {
+  content_ -= EntryPrint(entries_[index]);
+  --read_count_;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  details_.clear();
+  ForgetIndexes();
+  // A directory change: every entry is named, and its details read, as after
+  // a fresh read.
+  for (HostEntry& e : entries_) e.details_known = false;
+  Name();
+  stamped_ = true;
+  stamp_ = StampOf(st);
+  // Another change in the same tick as ours would carry the same stamp: until
+  // the change has settled the listing stands for the directory as we left
+  // it; the first use after that reads the names once more.
+  trusted_ = false;
+  grace_until_ns_ = SettledAt(stamp_);
 }
 
 // Entries left without a name (no alias left) are dropped: DOS could not
 // show them.
 void Listing::Name() {
+  // Most directories hold 8.3 names only: each shows as itself unless two
+  // differ only in case, which equal templates tell.
+  const bool all_short = std::all_of(entries_.begin(), entries_.end(), [](const HostEntry& e) {
+    return dosname::IsShortName(e.host_name);
+  });
+  if (all_short) {
+    for (HostEntry& e : entries_) {
+      e.short_name = dosname::UpperAscii(e.host_name);
+      e.name_template = dosname::MakeTemplate(e.short_name);
+    }
+    bool twins = false;
+    if (entries_.size() <= kScannedEntries) {
+      for (std::size_t i = 0; i < entries_.size() && !twins; ++i) {
+        for (std::size_t j = i + 1; j < entries_.size(); ++j) {
+          if (entries_[i].name_template == entries_[j].name_template) {
+            twins = true;
+            break;
+          }
+        }
+      }
+    } else {
+      twins = !by_template_.Build(
+          entries_.size(),
+          [&](std::uint32_t i) -> const dosname::Template& { return entries_[i].name_template; });
+    }
+    if (!twins) return;
+  }
   std::vector<std::string_view> names;
   names.reserve(entries_.size());
   for (const HostEntry& e : entries_) names.push_back(e.host_name);
@@ -217,31 +333,43 @@ void Listing::Name() {
     ++kept;
   }
   entries_.resize(kept);
+  by_template_.Clear();
 }
 
-void Listing::IndexNames() {
-  if (indexed_) return;
-  indexed_ = true;
-  by_template_.reserve(entries_.size());
-  by_host_name_.reserve(entries_.size());
-  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    by_template_.emplace(TemplateKey(entries_[i].name_template), i);
-    by_host_name_.emplace(entries_[i].host_name, i);
+void Listing::ForgetIndexes() {
+  by_template_.Clear();
+  by_host_name_.clear();
+  order_.clear();
+  ordered_ = false;
+}
+
+bool Listing::StillValid(const DirNode& node, const DirectoryStamp& stamp, const timespec& now) {
+  if (!stamped_) {
+    if (&node != node_.get() || node.generation() != generation_) return false;
+    stamped_ = true;
+    stamp_ = stamp;
+    trusted_ = SettledBefore(stamp_, read_at_);
   }
+  if (!(stamp == stamp_)) return false;
+  if (trusted_ || Nanoseconds(now) < grace_until_ns_) return true;
+  return Confirm();
 }
 
 std::string Listing::HostPathOf(std::size_t index) const {
-  return JoinHost(host_dir_, entries_[index].host_name);
+  return JoinHost(host_dir(), entries_[index].host_name);
 }
 
 const DirEntry& Listing::Details(std::size_t index) {
   HostEntry& e = entries_[index];
-  if (e.details_known) return e.details;
-  DirEntry& d = e.details;
+  if (details_.size() != entries_.size()) details_.resize(entries_.size());
+  DirEntry& d = details_[index];
+  if (e.details_known) return d;
+  d = DirEntry();
   struct stat st {};
   const char* name = e.host_name.c_str();
-  if (fstatat(directory_.get(), name, &st, 0) == 0 ||
-      fstatat(directory_.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  const int fd = node_->Fd();
+  if (fd >= 0 &&
+      (fstatat(fd, name, &st, 0) == 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)) {
     FillDetails(st, d);
     if (S_ISLNK(st.st_mode)) d.size = 0;  // a link to nothing
   }
@@ -254,24 +382,40 @@ const DirEntry& Listing::Details(std::size_t index) {
   return d;
 }
 
-void Listing::PutInNameOrder() {
-  if (in_name_order_) return;
-  in_name_order_ = true;
-  // The entries themselves are put in name order, so that a listing walks
-  // memory in sequence; the order is found on indexes and the entries moved
-  // once. The lookup tables are rebuilt to follow them.
-  std::vector<std::uint32_t> order(entries_.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return entries_[a].name_template < entries_[b].name_template;
+FileId Listing::ListedId(std::size_t index) const {
+  const HostEntry& e = entries_[index];
+  if (e.is_link) return e.target;
+  return FileId{static_cast<std::uint64_t>(stamp_.device), e.inode};
+}
+
+const std::vector<std::uint32_t>& Listing::NameOrder() {
+  if (ordered_) return order_;
+  ordered_ = true;
+  // Templates and indexes are sorted, the entries stay where they are. A
+  // template is ASCII, so its bytes read as a big-endian number (8 bytes,
+  // then 3) order as the template does.
+  struct Key {
+    std::uint64_t name = 0;
+    std::uint32_t extension = 0;
+    std::uint32_t index = 0;
+  };
+  std::vector<Key> keys(entries_.size());
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    const dosname::Template& t = entries_[i].name_template;
+    Key& key = keys[i];
+    for (std::size_t b = 0; b < 8; ++b)
+      key.name = (key.name << 8) | static_cast<unsigned char>(t[b]);
+    for (std::size_t b = 8; b < t.size(); ++b) {
+      key.extension = (key.extension << 8) | static_cast<unsigned char>(t[b]);
+    }
+    key.index = i;
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.name != b.name ? a.name < b.name : a.extension < b.extension;
   });
-  std::vector<HostEntry> sorted;
-  sorted.reserve(entries_.size());
-  for (std::uint32_t i : order) sorted.push_back(std::move(entries_[i]));
-  entries_ = std::move(sorted);
-  by_template_.clear();
-  by_host_name_.clear();
-  indexed_ = false;
+  order_.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].index;
+  return order_;
 }
 
 std::optional<std::size_t> Listing::FindHostName(std::string_view host_name) {
@@ -281,23 +425,35 @@ std::optional<std::size_t> Listing::FindHostName(std::string_view host_name) {
     }
     return std::nullopt;
   }
-  IndexNames();
+  if (by_host_name_.empty()) {
+    by_host_name_.reserve(entries_.size());
+    for (std::uint32_t i = 0; i < entries_.size(); ++i)
+      by_host_name_.emplace(entries_[i].host_name, i);
+  }
   const auto it = by_host_name_.find(host_name);
   if (it == by_host_name_.end()) return std::nullopt;
   return it->second;
 }
 
 std::optional<std::size_t> Listing::FindTemplate(const dosname::Template& name_template) {
-  if (entries_.size() <= kScannedEntries) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].name_template == name_template) return i;
-    }
+  const auto at = [&](std::uint32_t i) -> const dosname::Template& {
+    return entries_[i].name_template;
+  };
+  if (entries_.size() > kScannedEntries &&
+      (by_template_.built() || by_template_.Build(entries_.size(), at))) {
+    if (auto found = by_template_.Find(name_template, at)) return *found;
     return std::nullopt;
   }
-  IndexNames();
-  const auto it = by_template_.find(TemplateKey(name_template));
-  if (it == by_template_.end()) return std::nullopt;
-  return it->second;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].name_template == name_template) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Listing::FindShortName(std::string_view short_name) {
+  const std::optional<std::size_t> found = FindTemplate(dosname::MakeTemplate(short_name));
+  if (found && dosname::EqualsIgnoringCase(entries_[*found].short_name, short_name)) return found;
+  return std::nullopt;
 }
 
 std::optional<std::size_t> Listing::LookUp(std::string_view component) {
@@ -318,61 +474,88 @@ std::optional<std::size_t> Listing::LookUp(std::string_view component) {
 }
 
 bool Listing::Confirm() {
-  if (has_links_ || !directory_.valid()) return false;  // a link's target may have changed kind
-  timespec read_at{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &read_at);
-  struct stat st {};
-  if (fstat(directory_.get(), &st) != 0 || !(StampOf(st) == stamp_)) return false;
-  if (lseek(directory_.get(), 0, SEEK_SET) != 0) return false;
-  ContentHash content;
+  if (has_links_ || !cached_) return false;  // a link's target may have changed kind
+  const timespec read_at = CoarseNow();
+  const int fd = node_->Fd();
+  if (fd < 0 || !node_->readable() || lseek(fd, 0, SEEK_SET) != 0) return false;
+  node_->set_at_start(false);
+  std::uint64_t content = 0;
   std::size_t count = 0;
   const int read_error =
-      ForEachEntry(directory_.get(), [&](const char* name, std::uint64_t inode, unsigned char type) {
-        content.Add(name, inode, type);
+      ForEachEntry(fd, [&](const char* name, std::uint64_t inode, unsigned char type) {
+        content += EntryPrint(name, inode, type);
         ++count;
       });
-  if (read_error != 0 || content.value() != content_ || count != read_count_) return false;
+  if (read_error != 0 || content != content_ || count != read_count_) return false;
   // The same entries; their details are read afresh, as a new listing's would be.
   for (HostEntry& e : entries_) e.details_known = false;
   trusted_ = SettledBefore(stamp_, read_at);
   return true;
 }
 
-std::shared_ptr<Listing> ListingCache::Get(const std::string& host_dir, int& error_number,
-                                           const struct stat* known) {
+std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number) {
   struct stat st {};
-  if (known != nullptr) {
-    st = *known;
-  } else if (stat(host_dir.c_str(), &st) != 0) {
-    error_number = errno;
-    return nullptr;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    error_number = ENOTDIR;
-    return nullptr;
-  }
-  const DirectoryStamp stamp = StampOf(st);
-  if (const auto found = by_dir_.find(host_dir); found != by_dir_.end()) {
-    const auto it = found->second;
-    // A listing read while the directory was still changing is confirmed by
-    // reading the directory's names again before it is used.
-    if ((*it)->stamp() == stamp && ((*it)->trusted() || (*it)->Confirm())) {
+  const struct stat* known = nullptr;
+  if (const auto found = by_dir_.find(node->host_path()); found != by_dir_.end()) {
+    if (!StatDirectory(*node, st)) {
+      error_number = errno;
+      return nullptr;
+    }
+    known = &st;
+    const Position it = found->second;
+    if ((*it)->StillValid(*node, StampOf(st), CoarseNow())) {
       recent_.splice(recent_.begin(), recent_, it);
       return recent_.front();
     }
     Drop(it);
   }
-  std::shared_ptr<Listing> listing = Listing::Read(host_dir, error_number, &st);
-  if (listing) {
-    recent_.push_front(listing);
-    by_dir_[listing->host_dir()] = recent_.begin();
-    entries_ += listing->size();
-    Trim();
+  std::shared_ptr<Listing> listing = Listing::Read(node, known, error_number);
+  if (!listing && error_number == ENOENT && known == nullptr) {
+    // Removed since its descriptor was opened: what bears its name now.
+    if (node->Reopen() < 0) {
+      error_number = errno;
+      return nullptr;
+    }
+    listing = Listing::Read(node, nullptr, error_number);
   }
+  if (listing) Add(listing);
   return listing;
 }
 
-void ListingCache::Drop(std::list<std::shared_ptr<Listing>>::iterator it) {
+std::shared_ptr<Listing> ListingCache::Peek(const DirRef& node) {
+  const auto found = by_dir_.find(node->host_path());
+  if (found == by_dir_.end()) return nullptr;
+  recent_.splice(recent_.begin(), recent_, found->second);
+  return recent_.front();
+}
+
+void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t index) {
+  const auto found = by_dir_.find(listing->host_dir());
+  if (found == by_dir_.end()) return;
+  const Position it = found->second;
+  struct stat st {};
+  const int fd = listing->node()->Fd();
+  if (*it != listing || fd < 0 || fstat(fd, &st) != 0) {
+    Drop(it);
+    return;
+  }
+  // Held by the cache and the caller alone it changes in place; a search in
+  // progress keeps the entries it found.
+  std::shared_ptr<Listing> changed = listing.use_count() > 2 ? listing->Copy() : listing;
+  entries_ -= changed->size();
+  changed->Remove(index, st);
+  entries_ += changed->size();
+  *it = std::move(changed);
+}
+
+void ListingCache::Add(std::shared_ptr<Listing> listing) {
+  entries_ += listing->size();
+  recent_.push_front(std::move(listing));
+  by_dir_[recent_.front()->host_dir()] = recent_.begin();
+  Trim();
+}
+
+void ListingCache::Drop(Position it) {
   entries_ -= (*it)->size();
   by_dir_.erase((*it)->host_dir());
   recent_.erase(it);

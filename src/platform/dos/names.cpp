@@ -1,6 +1,7 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -82,6 +83,40 @@ AliasBasis MakeAliasBasis(std::string_view host_name) {
   return basis;
 }
 
+// The 8.3 names given out in one directory, by template: a valid 8.3 name
+// and its template stand for each other, so no string keys are needed.
+// Open addressing over a table sized once for every name of the directory
+// (each claims one name at most).
+class ClaimedNames {
+ public:
+  explicit ClaimedNames(std::size_t names) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * names + 2) capacity *= 2;
+    slots_.assign(capacity, 0);
+    keys_.reserve(names);
+    holders_.reserve(names);
+  }
+  // The holder of `name`, made `holder` when it had none (then true).
+  std::pair<std::size_t*, bool> Claim(const Template& name, std::size_t holder) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = Hash(name) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == 0) {
+        keys_.push_back(name);
+        holders_.push_back(holder);
+        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+        return {&holders_.back(), true};
+      }
+      if (keys_[slots_[slot] - 1] == name) return {&holders_[slots_[slot] - 1], false};
+    }
+  }
+
+ private:
+  static std::size_t Hash(const Template& t) { return TemplateHash(t); }
+  std::vector<std::uint32_t> slots_;  // claim + 1; 0 = free
+  std::vector<Template> keys_;
+  std::vector<std::size_t> holders_;
+};
+
 }  // namespace
 
 Template MakeTemplate(std::string_view component) {
@@ -97,6 +132,17 @@ Template MakeTemplate(std::string_view component) {
     FillField(t, kNameBytes, kExtensionBytes, component.substr(dot + 1));
   }
   return t;
+}
+
+std::size_t TemplateHash(const Template& name) {
+  std::uint64_t first = 0;
+  std::uint32_t rest = 0;
+  std::memcpy(&first, name.data(), sizeof first);
+  std::memcpy(&rest, name.data() + sizeof first, name.size() - sizeof first);
+  std::uint64_t hash = (first ^ (static_cast<std::uint64_t>(rest) << 29)) * 0x9E3779B97F4A7C15ULL;
+  hash ^= hash >> 32;
+  hash *= 0xBF58476D1CE4E5B9ULL;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
 bool TemplateMatches(const Template& pattern, const Template& name) {
@@ -152,21 +198,21 @@ std::vector<std::string> AssignShortNames(std::span<const std::string_view> host
   const std::size_t count = host_names.size();
   std::vector<std::string> result(count);
   // Every 8.3 name given out so far, and the host name that holds it.
-  std::unordered_map<std::string, std::size_t> claimed;
-  claimed.reserve(count);
+  ClaimedNames claimed(count);
+  std::vector<bool> is_short(count);
+  std::vector<Template> templates(count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (!IsShortName(host_names[i])) continue;
-    auto [it, inserted] = claimed.try_emplace(UpperAscii(host_names[i]), i);
-    if (!inserted && host_names[i] < host_names[it->second]) it->second = i;
+    is_short[i] = IsShortName(host_names[i]);
+    if (!is_short[i]) continue;
+    templates[i] = MakeTemplate(host_names[i]);
+    const auto [holder, inserted] = claimed.Claim(templates[i], i);
+    if (!inserted && host_names[i] < host_names[*holder]) *holder = i;
   }
   std::vector<std::size_t> need_alias;
   for (std::size_t i = 0; i < count; ++i) {
-    if (IsShortName(host_names[i])) {
-      const std::string upper = UpperAscii(host_names[i]);
-      if (claimed.at(upper) == i) {
-        result[i] = upper;
-        continue;
-      }
+    if (is_short[i] && *claimed.Claim(templates[i], i).first == i) {
+      result[i] = UpperAscii(host_names[i]);
+      continue;
     }
     need_alias.push_back(i);
   }
@@ -188,7 +234,7 @@ std::vector<std::string> AssignShortNames(std::span<const std::string_view> host
       const std::size_t keep = std::min(basis.name.size(), kNameBytes - suffix.size());
       std::string candidate = basis.name.substr(0, std::min(keep, kAliasBasisBytes)) + suffix +
                               dotted_extension;
-      if (claimed.try_emplace(candidate, i).second) {
+      if (claimed.Claim(MakeTemplate(candidate), i).second) {
         result[i] = std::move(candidate);
         break;
       }

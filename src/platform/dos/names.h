@@ -24,6 +24,9 @@ Template MakeTemplate(std::string_view component);
 // '?' in the pattern matching any byte (the padding blanks included).
 bool TemplateMatches(const Template& pattern, const Template& name);
 
+// A hash of a template, for tables keyed by templates.
+std::size_t TemplateHash(const Template& name);
+
 // "NAME.EXT" of a template (no dot when the extension is blank).
 std::string TemplateName(const Template& name);
 

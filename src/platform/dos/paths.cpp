@@ -47,45 +47,64 @@ std::optional<std::vector<std::string>> ComponentsUnder(const std::string& root,
 
 }  // namespace
 
-DirRef ChildNode(const DirRef& parent, const std::string& host_name) {
-  auto node = std::make_shared<DirNode>();
-  node->parent = parent;
-  node->host_name = host_name;
-  node->host_path = dosfs::JoinHost(parent->host_path, host_name);
-  return node;
-}
-
 bool Dos::Impl::Mapped(int drive) const {
   return drive >= 0 && drive < kDriveCount && roots[drive] != nullptr;
 }
 
-std::optional<Dos::Impl::Found> Dos::Impl::LookUp(const std::string& host_dir,
-                                                   std::string_view component,
-                                                   const struct stat* known) {
-  int error_number = 0;
-  std::shared_ptr<dosfs::Listing> listing = listings.Get(host_dir, error_number, known);
+std::optional<Dos::Impl::Found> Dos::Impl::LookUpIn(std::shared_ptr<dosfs::Listing> listing,
+                                                    int error_number, const DirRef& dir,
+                                                    std::string_view component) {
   // A directory that may be searched but not read still yields a name typed
   // exactly.
-  if (!listing && error_number == EACCES) listing = dosfs::Listing::ReadOne(host_dir, component);
+  if (!listing && error_number == EACCES) listing = dosfs::Listing::ReadOne(dir, component);
   if (!listing) return std::nullopt;
   const std::optional<std::size_t> index = listing->LookUp(component);
   if (!index) return std::nullopt;
-  return Found{listing, *index};
+  return Found{std::move(listing), *index};
+}
+
+std::optional<Dos::Impl::Found> Dos::Impl::LookUp(const DirRef& dir, std::string_view component) {
+  int error_number = 0;
+  std::shared_ptr<dosfs::Listing> listing = listings.Get(dir, error_number);
+  return LookUpIn(std::move(listing), error_number, dir, component);
+}
+
+bool Dos::Impl::Exists(const DirNode& dir) {
+  struct stat st {};
+  return dosfs::StatDirectory(dir, st);
 }
 
 bool Dos::Impl::Enter(Place& place, std::string_view component) {
   place.dir_checked = false;
   if (component == ".") return true;
   if (component == "..") {
-    if (!place.dir->parent) return false;  // ".." never leaves a drive's root
-    place.dir = place.dir->parent;
+    if (!place.dir->parent()) return false;  // ".." never leaves a drive's root
+    place.dir = place.dir->parent();
+    // The parent of a directory that was there: an open node of the chain.
+    place.dir_checked = true;
     return true;
   }
   if (dosname::HasWildcard(component)) return false;
-  const std::optional<Found> found = LookUp(place.dir->host_path, component);
+  // A subdirectory under the name the directory's listing shows is opened
+  // from the parent's descriptor straight away; the open tells that it is
+  // still there. Anything else, or a failed open, looks the name up in a
+  // listing checked against the host.
+  if (std::shared_ptr<dosfs::Listing> listed = listings.Peek(place.dir)) {
+    if (const std::optional<std::size_t> index = listed->FindShortName(component)) {
+      const dosfs::HostEntry& entry = listed->entry(*index);
+      if ((entry.attribute & attr::kDirectory) != 0) {
+        DirRef child = DirNode::Child(place.dir, entry.host_name);
+        if (child->Fd() >= 0) {
+          place.dir = std::move(child);
+          place.dir_checked = true;
+          return true;
+        }
+      }
+    }
+  }
+  const std::optional<Found> found = LookUp(place.dir, component);
   if (!found || (found->entry().attribute & attr::kDirectory) == 0) return false;
-  place.dir = ChildNode(place.dir, found->entry().host_name);
-  place.dir_checked = !found->entry().is_link;
+  place.dir = DirNode::Child(place.dir, found->entry().host_name);
   return true;
 }
 
@@ -129,17 +148,18 @@ int Dos::Impl::Locate(std::string_view path, Walk walk, Place& place) {
 
 DirEntry DotEntry(const DirNode& dir, std::string_view which) {
   DirEntry entry;
-  entry.host_path = dir.host_path;
+  entry.host_path = dir.host_path();
   struct stat st {};
-  if (stat(entry.host_path.c_str(), &st) == 0) dosfs::FillDetails(st, entry);
+  const int fd = dir.Fd();
+  if (fd >= 0 && fstat(fd, &st) == 0) dosfs::FillDetails(st, entry);
   entry.attribute |= attr::kDirectory;
   entry.name = std::string(which);
   return entry;
 }
 
-std::string Dos::Impl::ShortNameIn(const std::string& host_dir, const std::string& host_name) {
+std::string Dos::Impl::ShortNameIn(const DirRef& dir, const std::string& host_name) {
   int error_number = 0;
-  if (auto listing = listings.Get(host_dir, error_number)) {
+  if (auto listing = listings.Get(dir, error_number)) {
     if (auto index = listing->FindHostName(host_name)) return listing->entry(*index).short_name;
   }
   // Gone from the host, or unreadable: the name as it would show alone.
@@ -149,10 +169,8 @@ std::string Dos::Impl::ShortNameIn(const std::string& host_dir, const std::strin
 
 Dos::Dos(DriveMap drives) : impl_(std::make_shared<Impl>()) {
   Impl& dos = *impl_;
-  const auto make_root = [](std::string host_path) {
-    auto root = std::make_shared<DirNode>();
-    root->host_path = std::move(host_path);
-    return root;
+  const auto make_root = [&](std::string host_path) {
+    return DirNode::Root(std::move(host_path), dos.descriptors);
   };
   for (const auto& [drive, dir] : drives) {
     if (drive >= 0 && drive < kDriveCount && !dir.empty()) {
@@ -167,7 +185,7 @@ Dos::Dos(DriveMap drives) : impl_(std::make_shared<Impl>()) {
   std::optional<int> holding_cwd;
   for (int drive = 0; drive < kDriveCount; ++drive) {
     if (!dos.roots[drive]) continue;
-    const std::string& root = dos.roots[drive]->host_path;
+    const std::string& root = dos.roots[drive]->host_path();
     auto parts = ComponentsUnder(root, cwd);
     if (!parts) {
       // The host names its current directory by the resolved path.
@@ -175,7 +193,9 @@ Dos::Dos(DriveMap drives) : impl_(std::make_shared<Impl>()) {
       if (!error) parts = ComponentsUnder(NormalizeRoot(resolved.string()), cwd);
     }
     if (!parts) continue;
-    for (const std::string& part : *parts) dos.current[drive] = ChildNode(dos.current[drive], part);
+    for (const std::string& part : *parts) {
+      dos.current[drive] = DirNode::Child(dos.current[drive], part);
+    }
     if (!holding_cwd || drive == kDriveC) holding_cwd = drive;
   }
   dos.current_drive = holding_cwd.value_or(kDriveC);
@@ -187,25 +207,33 @@ int Dos::Delete(std::string_view path) {
   if (dos.Locate(path, Impl::Walk::kAllButLast, place) != 0) return error::kPathNotFound;
   const std::string& last = place.last;
   if (last.empty()) return place.names_nothing ? error::kFileNotFound : error::kAccessDenied;
-  if (last == "..") return place.dir->parent ? error::kAccessDenied : error::kPathNotFound;
+  if (last == "..") return place.dir->parent() ? error::kAccessDenied : error::kPathNotFound;
   if (last == ".") return error::kAccessDenied;
   if (dosname::HasWildcard(last)) return error::kPathNotFound;
-  const std::string& host_dir = place.dir->host_path;
-  const std::optional<Impl::Found> found = dos.LookUp(host_dir, last);
+  std::optional<Impl::Found> found = dos.LookUp(place.dir, last);
   if (!found) return error::kFileNotFound;
   if (found->entry().attribute & attr::kDirectory) return error::kAccessDenied;
-  const std::string host_path = found->listing->HostPathOf(found->index);
+  const std::size_t index = found->index;
+  const std::string host_name = found->entry().host_name;
+  const int dir_fd = found->listing->node()->Fd();
+  if (dir_fd < 0) return error::kFileNotFound;
   // Checked afresh: Linux would unlink a file its owner may not write, DOS
   // refuses to delete a read-only file.
   struct stat st {};
-  if (stat(host_path.c_str(), &st) == 0 &&
+  if (fstatat(dir_fd, host_name.c_str(), &st, 0) == 0 &&
       (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
     return error::kAccessDenied;
   }
-  const int result = unlink(host_path.c_str());
+  const int result = unlinkat(dir_fd, host_name.c_str(), 0);
   const int error_number = errno;
-  dos.listings.Invalidate(host_dir);
-  if (result == 0) return 0;
+  if (result == 0) {
+    // The listing follows the change instead of being read again.
+    std::shared_ptr<dosfs::Listing> listing = std::move(found->listing);
+    found.reset();
+    dos.listings.Removed(listing, index);
+    return 0;
+  }
+  dos.listings.Invalidate(place.dir->host_path());
   return (error_number == ENOENT || error_number == ENOTDIR) ? error::kFileNotFound
                                                              : error::kAccessDenied;
 }
@@ -219,13 +247,9 @@ int Dos::ChangeDirectory(std::string_view path) {
     const std::string_view cut = path.substr(0, path.find('\0'));
     return cut.empty() ? error::kPathNotFound : 0;
   }
-  // A directory just found in its parent's listing is there; any other
-  // (".", "..", the root) is looked at.
-  struct stat st {};
-  if (!place.dir_checked &&
-      (stat(place.dir->host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-    return error::kPathNotFound;
-  }
+  // A directory just opened is there; any other (".", the root, one found
+  // by a lookup) is looked at through its descriptor.
+  if (!place.dir_checked && !Impl::Exists(*place.dir)) return error::kPathNotFound;
   dos.current[place.drive] = std::move(place.dir);
   return 0;
 }
@@ -243,13 +267,14 @@ DosResult<std::string> Dos::CurrentDirectory(int drive) const {
   const int index = drive == 0 ? dos.current_drive : drive - 1;
   if (!dos.Mapped(index)) return {error::kInvalidDrive, ""};
   std::vector<const DirNode*> chain;
-  for (const DirNode* node = dos.current[index].get(); node->parent; node = node->parent.get()) {
+  for (const DirNode* node = dos.current[index].get(); node->parent();
+       node = node->parent().get()) {
     chain.push_back(node);
   }
   std::string path;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (it != chain.rbegin()) path += '\\';
-    path += dos.ShortNameIn((*it)->parent->host_path, (*it)->host_name);
+    path += dos.ShortNameIn((*it)->parent(), (*it)->host_name());
   }
   return {0, path};
 }
@@ -261,14 +286,14 @@ std::optional<std::string> Dos::HostPath(std::string_view path) const {
   const std::string& last = place.last;
   std::string host;
   if (last.empty() || last == ".") {
-    host = place.dir->host_path;
+    host = place.dir->host_path();
   } else if (last == "..") {
-    if (!place.dir->parent) return std::nullopt;
-    host = place.dir->parent->host_path;
+    if (!place.dir->parent()) return std::nullopt;
+    host = place.dir->parent()->host_path();
   } else if (dosname::HasWildcard(last)) {
     return std::nullopt;
   } else {
-    const std::optional<Impl::Found> found = dos.LookUp(place.dir->host_path, last);
+    const std::optional<Impl::Found> found = dos.LookUp(place.dir, last);
     if (!found) return std::nullopt;
     return found->listing->HostPathOf(found->index);
   }

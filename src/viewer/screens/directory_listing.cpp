@@ -42,7 +42,9 @@ void ListDirectory(Viewer& viewer, const std::string& mask, std::uint8_t attribu
   pc::SearchRecord record;
   // Every failure of the first search (no match, bad drive or path, bad
   // mask) reads the same to the user.
-  if (viewer.machine.dos.FindFirst(pattern, attribute, record) != 0) {
+  // Names and the directory bit are all it shows.
+  if (viewer.machine.dos.FindFirst(pattern, attribute, record, pc::SearchDetail::kNamesAndKinds) !=
+      0) {
     console.WriteLn("No files found");
     return;
   }

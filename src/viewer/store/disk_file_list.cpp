@@ -73,7 +73,9 @@ void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t att
   console.WriteLn();
 
   pc::SearchRecord record;
-  int error = viewer.machine.dos.FindFirst(pattern, attribute, record);
+  // Only the names are kept: the files' sizes and dates are not read.
+  constexpr auto kDetail = pc::SearchDetail::kNamesAndKinds;
+  int error = viewer.machine.dos.FindFirst(pattern, attribute, record, kDetail);
   // The cut name may not match a host file whose long name was typed in
   // full: a name without wildcards is then looked up whole, as an open
   // would find it, and that one file is the list. The cut form keeps
@@ -81,7 +83,7 @@ void BuildDiskFileList(Viewer& viewer, const std::string& mask, std::uint8_t att
   const bool wildcards = rest.find_first_of("*?") != std::string::npos;
   bool whole_name = false;
   if (error != 0 && !wildcards && pattern != working) {
-    error = viewer.machine.dos.FindFirst(working, attribute, record);
+    error = viewer.machine.dos.FindFirst(working, attribute, record, kDetail);
     whole_name = error == 0;
   }
   if (error != 0) {
