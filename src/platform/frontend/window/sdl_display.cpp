@@ -1,0 +1,150 @@
+// SDL window, renderer and texture.
+#include "platform/frontend/window/sdl_display.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc::window {
+namespace {
+
+constexpr int kDefaultRefreshHz = 60;
+
+// Texture pixels as 32-bit words, the renderers' native layout, so an update
+// is a copy rather than a conversion inside SDL.
+constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_XRGB8888;
+
+}  // namespace
+
+std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
+  // Presenting is not tied to the monitor's refresh: a movie runs as fast as
+  // pictures decode, and the front end decides how often to present.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Keep the desktop's compositor, which shows each presented frame whole.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+  std::unique_ptr<SdlDisplay> display(new SdlDisplay());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no window can be opened: ") + SDL_GetError();
+    return nullptr;
+  }
+  display->video_open_ = true;
+  display->hidden_only_ = options.hidden;
+
+  Size size = options.size;
+  if (size.width <= 0 || size.height <= 0) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, kBaseWindow.width, kBaseWindow.height};
+    size = StartWindowSize(Size{usable.w, usable.h});
+  }
+  display->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (display->window_ == nullptr) {
+    error = std::string("no window can be opened: ") + SDL_GetError();
+    return nullptr;
+  }
+  display->window_id_ = SDL_GetWindowID(display->window_);
+  display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
+  if (display->renderer_ == nullptr) {
+    error = std::string("the window cannot be drawn in: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(display->window_, 160, 120);
+  return display;
+}
+
+SdlDisplay::~SdlDisplay() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (video_open_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlDisplay::Show() {
+  if (hidden_only_) return;
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+void SdlDisplay::Hide() { SDL_HideWindow(window_); }
+
+void SdlDisplay::ToggleFullScreen() {
+  full_screen_ = !full_screen_;
+  SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlDisplay::Flash() {
+  if (!hidden_only_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+}
+
+void SdlDisplay::Draw(const Frame& frame, bool upload, Frame* read_back) {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const Size picture{frame.width, frame.height};
+  if (picture.width > 0 && picture.height > 0) {
+    if (texture_ == nullptr || texture_size_ != picture) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                   picture.height);
+      texture_size_ = picture;
+      upload = true;
+      if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    }
+    if (texture_ != nullptr && upload) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        const std::uint8_t* in = frame.rgb.data();
+        for (int y = 0; y < picture.height; ++y) {
+          auto* out = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+          for (int x = 0; x < picture.width; ++x, in += 3) {
+            out[x] = static_cast<Uint32>(in[0]) << 16 | static_cast<Uint32>(in[1]) << 8 | in[2];
+          }
+        }
+        SDL_UnlockTexture(texture_);
+      }
+    }
+    const Rect place = PictureRect(picture, frame.aspect_x, frame.aspect_y, OutputSize());
+    const SDL_Rect target{place.x, place.y, place.width, place.height};
+    if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  if (read_back != nullptr) {
+    const Size output = OutputSize();
+    std::vector<Uint32> pixels(static_cast<std::size_t>(output.width) * output.height);
+    read_back->width = output.width;
+    read_back->height = output.height;
+    read_back->rgb.assign(pixels.size() * 3, 0);
+    if (!pixels.empty() && SDL_RenderReadPixels(renderer_, nullptr, kTextureFormat, pixels.data(),
+                                                output.width * 4) == 0) {
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        read_back->rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
+        read_back->rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+        read_back->rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
+      }
+    }
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+Size SdlDisplay::OutputSize() const {
+  Size size;
+  if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) return Size{};
+  return size;
+}
+
+int SdlDisplay::RefreshMs() const {
+  SDL_DisplayMode mode{};
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  int hz = kDefaultRefreshHz;
+  if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+  return std::max(1, 1000 / hz);
+}
+
+std::string SdlDisplay::RendererName() const {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "";
+  return info.name;
+}
+
+}  // namespace pc::window
