@@ -2,6 +2,7 @@
 #include "platform/frontend/window/sdl_display.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace pc::window {
@@ -23,6 +24,14 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
   // Keep the desktop's compositor, which shows each presented frame whole.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The software renderer by default (SDL_RENDER_DRIVER still chooses):
+  // the display is at most 720 x 480 pixels of two to sixteen colours,
+  // which the processor scales in about a millisecond; it needs no GL
+  // driver (remote X, virtual machines) and samples nearest neighbour the
+  // same everywhere. Its window surface goes to the desktop as it is
+  // (X11 shared memory), not through a GL texture.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   std::unique_ptr<SdlDisplay> display(new SdlDisplay());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -78,39 +87,57 @@ void SdlDisplay::Flash() {
   if (!hidden_only_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
 }
 
-void SdlDisplay::Draw(const Frame& frame, bool upload, Frame* read_back) {
+void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  const Size output = OutputSize();
   const Size picture{frame.width, frame.height};
-  if (picture.width > 0 && picture.height > 0) {
+  const Rect place = PictureRect(picture, frame.aspect_x, frame.aspect_y, output);
+  if (place.width <= 0 || place.height <= 0) {
+    SDL_RenderClear(renderer_);
+  } else {
+    // Only the letterbox bars are cleared; the picture covers the rest.
+    const std::array<SDL_Rect, 4> bars = {{
+        {0, 0, output.width, place.y},
+        {0, place.y + place.height, output.width, output.height - place.y - place.height},
+        {0, place.y, place.x, place.height},
+        {place.x + place.width, place.y, output.width - place.x - place.width, place.height},
+    }};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
+  }
+  if (place.width > 0 && place.height > 0) {
+    Rect upload = changed;
     if (texture_ == nullptr || texture_size_ != picture) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, picture.width,
                                    picture.height);
       texture_size_ = picture;
-      upload = true;
+      upload = Rect{0, 0, picture.width, picture.height};
       if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     }
-    if (texture_ != nullptr && upload) {
+    upload.width = std::min(upload.width, picture.width - upload.x);
+    upload.height = std::min(upload.height, picture.height - upload.y);
+    if (texture_ != nullptr && upload.x >= 0 && upload.y >= 0 && upload.width > 0 && upload.height > 0) {
+      const SDL_Rect area{upload.x, upload.y, upload.width, upload.height};
       void* pixels = nullptr;
       int pitch = 0;
-      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        const std::uint8_t* in = frame.rgb.data();
-        for (int y = 0; y < picture.height; ++y) {
+      if (SDL_LockTexture(texture_, &area, &pixels, &pitch) == 0) {
+        for (int y = 0; y < upload.height; ++y) {
+          const std::uint8_t* in =
+              frame.rgb.data() + (static_cast<std::size_t>(upload.y + y) * picture.width + upload.x) * 3;
           auto* out = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-          for (int x = 0; x < picture.width; ++x, in += 3) {
+          for (int x = 0; x < upload.width; ++x, in += 3) {
             out[x] = static_cast<Uint32>(in[0]) << 16 | static_cast<Uint32>(in[1]) << 8 | in[2];
           }
         }
         SDL_UnlockTexture(texture_);
       }
     }
-    const Rect place = PictureRect(picture, frame.aspect_x, frame.aspect_y, OutputSize());
     const SDL_Rect target{place.x, place.y, place.width, place.height};
     if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   }
   if (read_back != nullptr) {
-    const Size output = OutputSize();
     std::vector<Uint32> pixels(static_cast<std::size_t>(output.width) * output.height);
     read_back->width = output.width;
     read_back->height = output.height;

@@ -37,11 +37,12 @@ class SdlDisplay {
   // Flashes the window briefly (the bell).
   void Flash();
 
-  // Draws `frame` letterboxed in black and presents it; `upload` says the
-  // frame differs from the one drawn before. With `read_back`, the drawn
-  // window pixels are copied there (as a frame the size of the window)
-  // before they are presented.
-  void Draw(const Frame& frame, bool upload, Frame* read_back = nullptr);
+  // Draws `frame` letterboxed in black and presents it. `changed` is the
+  // part of the frame that differs from the frame drawn before (all of it
+  // for a new frame, nothing for the same one again). With `read_back`, the
+  // drawn window pixels are copied there (as a frame the size of the
+  // window) before they are presented.
+  void Draw(const Frame& frame, const Rect& changed, Frame* read_back = nullptr);
 
   // The renderer's output size in pixels.
   Size OutputSize() const;

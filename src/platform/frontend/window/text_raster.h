@@ -32,4 +32,8 @@ std::array<std::uint8_t, 3> TextColour(int index);
 // at the hardware cursor in that cell's foreground colour.
 void DrawTextScreen(const TextScreen& screen, const PcFont& font, bool cursor_on, Frame& frame);
 
+// Draws one cell (`column`, `row` from 0) into a frame DrawTextScreen made,
+// the cursor as DrawTextScreen would; this is how the cursor blinks.
+void DrawTextCell(const TextScreen& screen, const PcFont& font, int column, int row, bool cursor_on, Frame& frame);
+
 }  // namespace pc::window

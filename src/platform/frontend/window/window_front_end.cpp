@@ -129,6 +129,10 @@ void WindowFrontEnd::HandleEvent(Machine& machine, const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           Closed(machine);
           break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
           minimized_ = true;
@@ -176,13 +180,16 @@ void WindowFrontEnd::Closed(Machine& machine) {
 }
 
 bool WindowFrontEnd::CursorPhaseOn(const Machine& machine) const {
-  return (machine.clock.now_ms / kCursorBlinkMs) % 2 == 0;
+  // The cursor blinks while the window has the keyboard; otherwise it stays
+  // on, and an idle program in a window in the background wakes for nothing.
+  return !focused_ || (machine.clock.now_ms / kCursorBlinkMs) % 2 == 0;
 }
 
 int WindowFrontEnd::NextWakeMs(const Machine& machine) const {
   int wake_ms = -1;
   const std::uint64_t now = machine.clock.now_ms;
-  if (!minimized_ && !closed_ && machine.adapter.mode() == VideoMode::kText && machine.screen.cursor_visible) {
+  if (focused_ && !minimized_ && !closed_ && machine.adapter.mode() == VideoMode::kText &&
+      machine.screen.cursor_visible) {
     wake_ms = static_cast<int>(kCursorBlinkMs - now % kCursorBlinkMs);
   }
   if (dirty_) {
@@ -203,27 +210,38 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
   if (!dirty_ && !repaint_ && !blink) return;
   if (paced && !repaint_ && presents_ > 0 && now < last_present_ms_ + present_interval_ms_) return;
 
-  Frame frame;
-  if (text) {
-    DrawTextScreen(machine.screen, font_, cursor_on, frame);
+  Rect changed;
+  if (dirty_ || repaint_ || !text || shown_.width != kTextWidth) {
+    Frame frame;
+    if (text) {
+      DrawTextScreen(machine.screen, font_, cursor_on, frame);
+    } else {
+      frame = machine.adapter.Render();
+    }
+    dirty_ = false;
+    const bool same = SameFrame(frame, shown_);
+    if (same && !repaint_) return;
+    if (!same) {
+      changed = Rect{0, 0, frame.width, frame.height};
+      shown_ = std::move(frame);
+    }
   } else {
-    frame = machine.adapter.Render();
+    // Only the cursor blinked: its cell alone is drawn and uploaded again.
+    const int column = machine.screen.cursor_column, row = machine.screen.cursor_row;
+    DrawTextCell(machine.screen, font_, column, row, cursor_on, shown_);
+    changed = Rect{column * kGlyphWidth, row * kGlyphHeight, kGlyphWidth, kGlyphHeight};
   }
-  dirty_ = false;
-  const bool changed = !SameFrame(frame, shown_);
-  if (!changed && !repaint_) return;
   repaint_ = false;
 
   const bool read_back = options_.keep_last_drawn || !options_.screenshot_directory.empty();
   Frame drawn;
   const std::uint64_t before = SDL_GetPerformanceCounter();
-  display_->Draw(frame, changed, read_back ? &drawn : nullptr);
+  display_->Draw(shown_, changed, read_back ? &drawn : nullptr);
   const std::uint64_t cost_ms =
       (SDL_GetPerformanceCounter() - before) * 1000 / std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   present_interval_ms_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(refresh_ms_), cost_ms * kPresentShare);
   ++presents_;
   last_present_ms_ = now;
-  shown_ = std::move(frame);
   shown_cursor_on_ = cursor_on;
 
   if (!options_.screenshot_directory.empty() && !screenshot_failed_) {

@@ -76,6 +76,7 @@ class WindowFrontEnd : public FrontEnd {
   bool repaint_ = true;                // the window must be drawn again (exposed, resized)
   bool closed_ = false;                // the user closed the window
   bool minimized_ = false;             // nothing of the window is on screen
+  bool focused_ = true;                // the window has the keyboard
   bool started_ = false;
   bool finished_ = false;
   Frame shown_;                        // the frame last presented
