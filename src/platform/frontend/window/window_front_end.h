@@ -47,6 +47,8 @@ class WindowFrontEnd : public FrontEnd {
   const Frame& last_drawn() const { return last_drawn_; }
   // Presents so far.
   std::uint64_t presents() const { return presents_; }
+  // The SDL id of the window (0 once it is gone).
+  std::uint32_t window_id() const { return display_ ? display_->window_id() : 0; }
   // Handles one SDL event as if it had come from the desktop (tests).
   void HandleEvent(Machine& machine, const SDL_Event& event);
 
