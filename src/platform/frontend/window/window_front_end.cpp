@@ -20,9 +20,9 @@ bool SameFrame(const Frame& a, const Frame& b) {
          a.rgb == b.rgb;
 }
 
-std::string ScreenshotName(std::uint64_t number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(number));
+std::string ScreenshotName(std::uint64_t number, VideoMode mode) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%06llu-%s.png", static_cast<unsigned long long>(number), VideoModeName(mode));
   return name;
 }
 
@@ -246,7 +246,7 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
 
   if (!options_.screenshot_directory.empty() && !screenshot_failed_) {
     const std::string path =
-        (std::filesystem::path(options_.screenshot_directory) / ScreenshotName(presents_)).string();
+        (std::filesystem::path(options_.screenshot_directory) / ScreenshotName(presents_, machine.adapter.mode())).string();
     std::string error;
     if (!WriteFramePng(drawn, path, error)) {
       std::cerr << "window screenshot: " << error << "\n";

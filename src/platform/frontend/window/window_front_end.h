@@ -17,8 +17,9 @@
 namespace pc::window {
 
 struct WindowOptions {
-  // A directory that receives every presented window as NNNNNN.png (read
-  // back from the renderer before it is presented); empty: none.
+  // A directory that receives every presented window as NNNNNN-MODE.png
+  // (read back from the renderer before it is presented; MODE is text,
+  // hercules, cga, ega or vga); empty: none.
   std::string screenshot_directory;
   // Keep a copy of the last presented window pixels (see last_drawn()).
   bool keep_last_drawn = false;

@@ -180,10 +180,10 @@ TEST(WindowScreenshotTest, EveryPresent_WrittenAsTheWindowShowsIt) {
   Push(TextEvent("a"));
   m.ReadKey();
   const Frame second = rig.front_end->last_drawn();
-  ASSERT_TRUE(std::filesystem::exists(dir / "000001.png"));
-  ASSERT_TRUE(std::filesystem::exists(dir / "000002.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "000003.png"));
-  const Frame shot1 = ReadPng(dir / "000001.png"), shot2 = ReadPng(dir / "000002.png");
+  ASSERT_TRUE(std::filesystem::exists(dir / "000001-text.png"));
+  ASSERT_TRUE(std::filesystem::exists(dir / "000002-ega.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "000003-ega.png"));
+  const Frame shot1 = ReadPng(dir / "000001-text.png"), shot2 = ReadPng(dir / "000002-ega.png");
   EXPECT_EQ(shot1.width, 800);
   EXPECT_EQ(shot1.height, 600);
   EXPECT_TRUE(shot1.rgb == first.rgb);

@@ -55,7 +55,7 @@ Image ReadPng(const std::filesystem::path& path) {
   return out;
 }
 
-// An X window dump (xwd) of a 24- or 32-bit TrueColor screen: a header of
+// An X window dump (xwd) of a depth-24 TrueColor screen: a header of
 // big-endian 32-bit fields, the window name, a colour map, then pixels.
 Image ReadXwd(const std::filesystem::path& path, std::string& error) {
   const std::string bytes = ReadText(path);
@@ -71,8 +71,10 @@ Image ReadXwd(const std::filesystem::path& path, std::string& error) {
   const std::uint32_t header_bytes = field(0), format = field(2), width = field(4), height = field(5);
   const std::uint32_t byte_order = field(7), bits_per_pixel = field(11), line_bytes = field(12);
   const std::uint32_t red_mask = field(14), green_mask = field(15), blue_mask = field(16), colours = field(19);
-  if (format != 2 || bits_per_pixel != 32 || red_mask != 0xFF0000 || green_mask != 0xFF00 || blue_mask != 0xFF) {
-    error = "xwd: not a 32-bit TrueColor image";
+  const std::uint32_t pixel_bytes = bits_per_pixel / 8;
+  if (format != 2 || (pixel_bytes != 3 && pixel_bytes != 4) || line_bytes < width * pixel_bytes ||
+      red_mask != 0xFF0000 || green_mask != 0xFF00 || blue_mask != 0xFF) {
+    error = "xwd: not a 24-bit TrueColor image";
     return Image{};
   }
   const std::size_t pixels_at = header_bytes + static_cast<std::size_t>(colours) * 12;
@@ -86,9 +88,12 @@ Image ReadXwd(const std::filesystem::path& path, std::string& error) {
   image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pixels_at + y * line_bytes + x * 4;
-      const std::uint32_t pixel = byte_order == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24)
-                                                  : (static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pixels_at + y * line_bytes + x * pixel_bytes;
+      std::uint32_t pixel = 0;
+      for (std::uint32_t k = 0; k < pixel_bytes; ++k) {
+        const std::uint32_t byte = byte_order == 0 ? pixel_bytes - 1 - k : k;  // 0: least significant byte first
+        pixel = pixel << 8 | p[byte];
+      }
       std::uint8_t* out = &image.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
       out[0] = static_cast<std::uint8_t>(pixel >> 16);
       out[1] = static_cast<std::uint8_t>(pixel >> 8);
@@ -98,29 +103,40 @@ Image ReadXwd(const std::filesystem::path& path, std::string& error) {
   return image;
 }
 
-// Each step waits for the window's next present (the front end writes a
-// screenshot after each) before it looks; a missing present fails the run
-// after a generous cap instead of hanging.
+// Each step waits for the window's present that shows the keys' effect
+// (the front end writes a screenshot named by number and mode after each)
+// before it reads the screen; a missing present fails the run after a
+// generous cap instead of hanging.
 constexpr const char* kScenario = R"SH(#!/bin/sh
 out="$1"; samples="$2"; viewer="$3"
 touch "$out/started"
-shots() { ls "$out/shots" | wc -l; }
-wait_shots() {
+count() { ls "$out/shots" | grep -c -- "$1"; }
+wait_for() {
   i=0
-  while [ "$(shots)" -lt "$1" ]; do
-    i=$((i + 1)); [ $i -gt 1200 ] && { echo "no present number $1" >> "$out/failure"; return 1; }
+  while [ "$(count "$1")" -lt "$2" ]; do
+    i=$((i + 1)); [ $i -gt 1200 ] && { echo "no present number $2 of '$1'" >> "$out/failure"; return 1; }
     sleep 0.05
   done
 }
 cd "$samples" || exit 1
-PC_DISPLAY=window PC_SCREENSHOTS="$out/shots" "$viewer" . > "$out/stdout" 2> "$out/stderr" &
+# The window goes to this X server, whatever the tests before chose. The
+# desktop bus library SDL loads keeps one allocation for the life of the
+# process, which the leak checker of a sanitizer build would report.
+unset SDL_VIDEODRIVER SDL_RENDER_DRIVER
+printf 'leak:libdbus-1.so\n' > "$out/lsan.supp"
+LSAN_OPTIONS="suppressions=$out/lsan.supp" PC_DISPLAY=window PC_SCREENSHOTS="$out/shots" "$viewer" . \
+  > "$out/stdout" 2> "$out/stderr" &
 pid=$!
-if wait_shots 1; then
-  win=$(xdotool search --sync --onlyvisible --name '^zorivan$' | head -n 1)
+if wait_for -text 1; then
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^zorivan$' | head -n 1)
   xdotool getwindowgeometry --shell "$win" > "$out/geometry"
-  xwd -root -silent > "$out/home.xwd"
-  n=$(shots); xdotool key F3; wait_shots $((n + 1)) && xwd -root -silent > "$out/picture.xwd"
-  n=$(shots); xdotool key Escape; wait_shots $((n + 1))
+  xdotool key F3
+  if wait_for -vga 1; then
+    xwd -root -silent > "$out/picture.xwd"
+    texts=$(count -text)
+    xdotool key Escape
+    wait_for -text $((texts + 1)) && xwd -root -silent > "$out/home.xwd"
+  fi
   xdotool key q
 fi
 i=0
@@ -192,7 +208,7 @@ TEST_F(ViewerXvfbTest, SamplesInAWindow_F3ShowsThePlotExactly_EscThenQEnds) {
   std::string error;
   const Image home = ReadXwd(dir_ / "home.xwd", error);
   ASSERT_GT(home.width, 0) << error;
-  // The home screen: blue background, the key bar grey on the last text row.
+  // Back on the home screen: blue background, the key bar grey on the last text row.
   EXPECT_EQ(home.At(x + 320, y + 66), (std::array<std::uint8_t, 3>{0, 0, 0xAA}));  // text row 4 is blank
   EXPECT_EQ(home.At(x + 2, y + 475), (std::array<std::uint8_t, 3>{0xAA, 0xAA, 0xAA}));
 
