@@ -273,7 +273,7 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const std::string& title, std::stri
   std::string cause;
   auto font = window::LoadPsfFont(window::kDefaultFontPath, cause);
   if (!font) {
-    error = "window: the PC text font cannot be used: " + cause;
+    error = "window: the PC text font cannot be used (it comes with the console-data package): " + cause;
     return nullptr;
   }
   window::DisplayOptions display_options;
