@@ -31,6 +31,10 @@ using pc::window::Rect;
 using pc::window::Size;
 
 constexpr int kFiles = 100;
+// Frames a movie run shows: a hundred passes through the files, a fraction
+// of a second, long enough for the window to present a good number of them
+// at its pace.
+constexpr int kFrames = 10000;
 constexpr std::uint16_t kVgaTypeWord = 38559;
 
 std::unique_ptr<pc::window::SdlDisplay> OffscreenDisplay(Size size) {
@@ -141,25 +145,34 @@ MovieFiles& Files() {
   return files;
 }
 
-// Forwards to a front end and presses Esc once the movie has passed the
-// last file, so that a run on the real clock shows exactly kFiles frames.
-class StopAfterFiles final : public pc::FrontEnd {
+// Forwards to a front end and counts the pictures the movie copies to the
+// screen (a present in a graphics mode after the mode's own); with `stop`,
+// presses Esc at the poll after kFrames of them, so that a run on the real
+// clock shows exactly kFrames frames.
+class CountFrames final : public pc::FrontEnd {
  public:
-  explicit StopAfterFiles(std::unique_ptr<pc::FrontEnd> inner) : inner_(std::move(inner)) {}
+  CountFrames(std::unique_ptr<pc::FrontEnd> inner, bool stop) : inner_(std::move(inner)), stop_(stop) {}
   void Start(pc::Machine& m) override { inner_->Start(m); }
   void WaitForKey(pc::Machine& m) override { inner_->WaitForKey(m); }
   void Poll(pc::Machine& m) override {
     inner_->Poll(m);
-    if (viewer != nullptr && viewer->disk_cursor >= kFiles && !m.keyboard.Available()) m.keyboard.PushChar(27);
+    if (stop_ && frames >= kFrames && !m.keyboard.Available()) m.keyboard.PushChar(27);
   }
   void Delay(pc::Machine& m, std::uint32_t delay_ms) override { inner_->Delay(m, delay_ms); }
-  void Present(pc::Machine& m) override { inner_->Present(m); }
+  void Present(pc::Machine& m) override {
+    if (m.adapter.mode() != pc::VideoMode::kText) {
+      if (graphics_presents_++ > 0) ++frames;
+    }
+    inner_->Present(m);
+  }
   void Bell(pc::Machine& m) override { inner_->Bell(m); }
   void Finish(pc::Machine& m) override { inner_->Finish(m); }
-  const zorivan::Viewer* viewer = nullptr;
+  int frames = 0;
 
  private:
   std::unique_ptr<pc::FrontEnd> inner_;
+  bool stop_ = false;
+  int graphics_presents_ = 0;
 };
 
 struct MovieRig {
@@ -167,29 +180,31 @@ struct MovieRig {
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<zorivan::Viewer> viewer;
   pc::window::WindowFrontEnd* window = nullptr;
+  CountFrames* counter = nullptr;
 
   // `in_window`: a 1280 x 960 offscreen window; else headless, stopped by a
-  // key due after kFiles polls of the virtual clock.
-  MovieRig(bool in_window) {
-    machine = pc::MakeHeadlessMachine(in_window ? "" : "+" + std::to_string(kFiles) + " Esc", out,
+  // key due after kFrames polls of the virtual clock (1 ms each).
+  explicit MovieRig(bool in_window) {
+    machine = pc::MakeHeadlessMachine(in_window ? "" : "+" + std::to_string(kFrames) + " Esc", out,
                                       Files().root().string());
+    std::unique_ptr<pc::FrontEnd> inner = std::move(machine->front_end);
     if (in_window) {
       auto display = OffscreenDisplay(Size{1280, 960});
       if (!display) return;
       auto front_end = std::make_unique<pc::window::WindowFrontEnd>(std::move(display), Font(),
                                                                     pc::window::WindowOptions{}, out);
       window = front_end.get();
-      auto stopper = std::make_unique<StopAfterFiles>(std::move(front_end));
-      StopAfterFiles* stop = stopper.get();
-      machine->front_end = std::move(stopper);
-      machine->front_end->Start(*machine);
-      viewer = std::make_unique<zorivan::Viewer>(*machine, std::vector<std::string>{"C:\\"});
-      stop->viewer = viewer.get();
-    } else {
-      viewer = std::make_unique<zorivan::Viewer>(*machine, std::vector<std::string>{"C:\\"});
+      inner = std::move(front_end);
     }
+    auto counting = std::make_unique<CountFrames>(std::move(inner), in_window);
+    counter = counting.get();
+    machine->front_end = std::move(counting);
+    if (in_window) machine->front_end->Start(*machine);
+    viewer = std::make_unique<zorivan::Viewer>(*machine, std::vector<std::string>{"C:\\"});
     viewer->path_name = "C:\\";
     viewer->screen_type = "vga";
+    viewer->foreground_colour = 14;  // as the samples' environ.par: every frame shows its plot
+    viewer->background_colour = 1;
     viewer->file_spec = "*.cmp";
     zorivan::AllocateLoadBuffer(*viewer);
     for (int i = 0; i < kFiles; ++i) viewer->disk_file_list[i] = Files().names()[i];
@@ -211,18 +226,18 @@ void Movie(benchmark::State& state, bool in_window) {
     state.ResumeTiming();
     zorivan::PlayMovie(*rig.viewer, 0.0);
     state.PauseTiming();
-    if (rig.viewer->disk_cursor != kFiles || !rig.viewer->status_message.empty()) {
-      state.SkipWithError("the movie did not show the 100 files");
+    if (rig.counter->frames != kFrames || !rig.viewer->status_message.empty()) {
+      state.SkipWithError("the movie did not show its frames");
       break;
     }
-    frames += kFiles;
+    frames += kFrames;
     if (rig.window != nullptr) presents += rig.window->presents();
     state.ResumeTiming();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   if (in_window) {
     state.counters["presents_per_movie"] =
-        static_cast<double>(presents) / static_cast<double>(std::max<std::int64_t>(frames / kFiles, 1));
+        static_cast<double>(presents) / static_cast<double>(std::max<std::int64_t>(frames / kFrames, 1));
   }
 }
 void BM_MovieHeadless(benchmark::State& state) { Movie(state, false); }

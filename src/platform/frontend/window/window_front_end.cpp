@@ -61,8 +61,8 @@ void WindowFrontEnd::WaitForKey(Machine& machine) {
 void WindowFrontEnd::Poll(Machine& machine) {
   Tick(machine);
   // A loop that polls without pause (a movie) asks thousands of times a
-  // second; the desktop's events are taken once a millisecond.
-  if (!events_taken_ || machine.clock.now_ms != last_events_ms_) TakeEvents(machine, 0);
+  // second; the desktop's events are taken every few milliseconds.
+  if (!events_taken_ || machine.clock.now_ms >= last_events_ms_ + kEventPollMs) TakeEvents(machine, 0);
   if (closed_) machine.keyboard.PressCtrlBreak();
   Draw(machine, true);
 }
@@ -193,7 +193,7 @@ int WindowFrontEnd::NextWakeMs(const Machine& machine) const {
     wake_ms = static_cast<int>(kCursorBlinkMs - now % kCursorBlinkMs);
   }
   if (dirty_) {
-    const std::uint64_t due = last_present_ms_ + present_interval_ms_;
+    const std::uint64_t due = last_draw_ms_ + present_interval_ms_;
     const int due_ms = due > now ? static_cast<int>(due - now) : 0;
     wake_ms = wake_ms < 0 ? due_ms : std::min(wake_ms, due_ms);
   }
@@ -208,7 +208,7 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
   const bool cursor_on = CursorPhaseOn(machine);
   const bool blink = text && machine.screen.cursor_visible && cursor_on != shown_cursor_on_;
   if (!dirty_ && !repaint_ && !blink) return;
-  if (paced && !repaint_ && presents_ > 0 && now < last_present_ms_ + present_interval_ms_) return;
+  if (paced && !repaint_ && presents_ > 0 && now < last_draw_ms_ + present_interval_ms_) return;
 
   Rect changed;
   if (dirty_ || repaint_ || !text || shown_.width != kTextWidth) {
@@ -219,6 +219,9 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
       frame = machine.adapter.Render();
     }
     dirty_ = false;
+    // Rendering and comparing cost time too: a paced check counts as a
+    // present for the pacing, whether or not the picture had changed.
+    last_draw_ms_ = now;
     const bool same = SameFrame(frame, shown_);
     if (same && !repaint_) return;
     if (!same) {
@@ -241,7 +244,7 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
       (SDL_GetPerformanceCounter() - before) * 1000 / std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
   present_interval_ms_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(refresh_ms_), cost_ms * kPresentShare);
   ++presents_;
-  last_present_ms_ = now;
+  last_draw_ms_ = now;
   shown_cursor_on_ = cursor_on;
 
   if (!options_.screenshot_directory.empty() && !screenshot_failed_) {

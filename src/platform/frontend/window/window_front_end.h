@@ -28,8 +28,12 @@ struct WindowOptions {
 // A fast movie changes the picture far more often than a monitor can show
 // it: a picture that changes while the program only polls is presented at
 // most once per screen refresh, and never so often that presenting takes
-// more than about 1 / kPresentShare of the time.
-inline constexpr int kPresentShare = 8;
+// more than about 1 / kPresentShare of the time, so the movie runs at the
+// pace of decoding.
+inline constexpr int kPresentShare = 16;
+// A program that polls without pause (a movie) has the desktop's events
+// taken at most this often; a key is still there well within a frame.
+inline constexpr std::uint64_t kEventPollMs = 4;
 
 class WindowFrontEnd : public FrontEnd {
  public:
@@ -84,7 +88,7 @@ class WindowFrontEnd : public FrontEnd {
   bool finished_ = false;
   Frame shown_;                        // the frame last presented
   bool shown_cursor_on_ = false;       // the cursor's blink phase last presented
-  std::uint64_t last_present_ms_ = 0;
+  std::uint64_t last_draw_ms_ = 0;      // clock time of the last present or check
   std::uint64_t present_interval_ms_ = 0;
   std::uint64_t presents_ = 0;
   int refresh_ms_ = 16;
