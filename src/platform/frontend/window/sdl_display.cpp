@@ -14,6 +14,12 @@ constexpr int kDefaultRefreshHz = 60;
 // is a copy rather than a conversion inside SDL.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_XRGB8888;
 
+// Events that destroying a window posts (focus, keys released, pointer left).
+constexpr std::array<Uint32, 11> kTeardownEvents = {
+    SDL_WINDOWEVENT,     SDL_KEYDOWN,       SDL_KEYUP,         SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_KEYMAPCHANGED,
+    SDL_MOUSEMOTION,     SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_QUIT,
+};
+
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
@@ -64,10 +70,21 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
 }
 
 SdlDisplay::~SdlDisplay() {
+  // Nothing reads the event queue any more. Destroying the window posts
+  // events of its own (focus lost, keys still down released), and SDL may
+  // then try to wake an event wait through a window that is already gone,
+  // which X11 answers with an error that ends the process; so these events
+  // are not queued at all.
+  for (Uint32 type : kTeardownEvents) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_open_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  for (Uint32 type : kTeardownEvents) {
+    SDL_EventState(type, SDL_ENABLE);  // for a window opened after this one (tests)
+  }
 }
 
 void SdlDisplay::Show() {
