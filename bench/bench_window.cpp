@@ -51,7 +51,8 @@ std::unique_ptr<pc::window::SdlDisplay> OffscreenDisplay(Size size) {
 const pc::window::PcFont& Font() {
   static const pc::window::PcFont font = [] {
     std::string error;
-    return pc::window::LoadPsfFont(pc::window::kDefaultFontPath, error).value_or(pc::window::PcFont{});
+    return pc::window::LoadPsfFont(pc::window::kDefaultFontPath, error)
+        .value_or(pc::window::PcFont{});
   }();
   return font;
 }
@@ -87,7 +88,11 @@ void BM_PresentVgaFrame(benchmark::State& state) {
   }
   state.SetLabel(display->RendererName());
 }
-BENCHMARK(BM_PresentVgaFrame)->Args({640, 480})->Args({1280, 960})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentVgaFrame)
+    ->Args({640, 480})
+    ->Args({1280, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PresentTextScreen(benchmark::State& state) {
   const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
@@ -100,7 +105,8 @@ void BM_PresentTextScreen(benchmark::State& state) {
   screen.Clear(0x1F);
   for (int row = 0; row < pc::kTextRows; ++row) {
     for (int column = 0; column < pc::kTextColumns; ++column) {
-      screen.At(column, row) = pc::Cell{static_cast<std::uint8_t>(33 + (row * 80 + column) % 200), 0x1E};
+      screen.At(column, row) =
+          pc::Cell{static_cast<std::uint8_t>(33 + (row * 80 + column) % 200), 0x1E};
     }
   }
   pc::Frame frame;
@@ -111,7 +117,11 @@ void BM_PresentTextScreen(benchmark::State& state) {
     display->Draw(frame, Rect{0, 0, frame.width, frame.height});
   }
 }
-BENCHMARK(BM_PresentTextScreen)->Args({640, 480})->Args({1280, 960})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentTextScreen)
+    ->Args({640, 480})
+    ->Args({1280, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The 100 movie files, written once into a temporary C: drive.
 class MovieFiles {
@@ -121,13 +131,15 @@ class MovieFiles {
     root_ = mkdtemp(templ.data());
     for (int i = 0; i < kFiles; ++i) {
       picture_maker::Canvas canvas(picture_maker::Layout::kVga);
-      picture_maker::DrawPlot(canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola}, i * 7});
+      picture_maker::DrawPlot(
+          canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola}, i * 7});
       auto encoded = picture_maker::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
       if (!encoded) std::abort();
       char name[16];
       std::snprintf(name, sizeof name, "F%03d.CMP", i);
       std::ofstream(root_ / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(encoded->data()), static_cast<std::streamsize>(encoded->size()));
+          .write(reinterpret_cast<const char*>(encoded->data()),
+                 static_cast<std::streamsize>(encoded->size()));
       names_.push_back(std::string("C:\\") + name);
     }
   }
@@ -151,7 +163,8 @@ MovieFiles& Files() {
 // clock shows exactly kFrames frames.
 class CountFrames final : public pc::FrontEnd {
  public:
-  CountFrames(std::unique_ptr<pc::FrontEnd> inner, bool stop) : inner_(std::move(inner)), stop_(stop) {}
+  CountFrames(std::unique_ptr<pc::FrontEnd> inner, bool stop)
+      : inner_(std::move(inner)), stop_(stop) {}
   void Start(pc::Machine& m) override { inner_->Start(m); }
   void WaitForKey(pc::Machine& m) override { inner_->WaitForKey(m); }
   void Poll(pc::Machine& m) override {
@@ -191,8 +204,8 @@ struct MovieRig {
     if (in_window) {
       auto display = OffscreenDisplay(Size{1280, 960});
       if (!display) return;
-      auto front_end = std::make_unique<pc::window::WindowFrontEnd>(std::move(display), Font(),
-                                                                    pc::window::WindowOptions{}, out);
+      auto front_end = std::make_unique<pc::window::WindowFrontEnd>(
+          std::move(display), Font(), pc::window::WindowOptions{}, out);
       window = front_end.get();
       inner = std::move(front_end);
     }
@@ -234,10 +247,12 @@ void Movie(benchmark::State& state, bool in_window) {
     if (rig.window != nullptr) presents += rig.window->presents();
     state.ResumeTiming();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   if (in_window) {
     state.counters["presents_per_movie"] =
-        static_cast<double>(presents) / static_cast<double>(std::max<std::int64_t>(frames / kFrames, 1));
+        static_cast<double>(presents) /
+        static_cast<double>(std::max<std::int64_t>(frames / kFrames, 1));
   }
 }
 void BM_MovieHeadless(benchmark::State& state) { Movie(state, false); }
@@ -251,7 +266,8 @@ class TimeReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.iterations > 0 && !run.error_occurred) {
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        seconds[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -274,7 +290,8 @@ int main(int argc, char** argv) {
   const auto headless = s.find("BM_MovieHeadless/real_time");
   const auto window = s.find("BM_MovieWindow/real_time");
   if (headless != s.end() && window != s.end() && window->second > 0) {
-    std::printf("movie frame rate, window / headless: %.2f (aim: at least 0.8)\n", headless->second / window->second);
+    std::printf("movie frame rate, window / headless: %.2f (aim: at least 0.8)\n",
+                headless->second / window->second);
   }
   return 0;
 }

@@ -35,21 +35,24 @@ bool ReadWhole(std::istream& in, std::string& text) {
 }  // namespace
 
 bool DisplayAvailable(const char* display, const char* wayland_display) {
-  return (display != nullptr && display[0] != '\0') || (wayland_display != nullptr && wayland_display[0] != '\0');
+  return (display != nullptr && display[0] != '\0') ||
+         (wayland_display != nullptr && wayland_display[0] != '\0');
 }
 
 std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error) {
   const char* value = std::getenv("PC_DISPLAY");
   if (value == nullptr || value[0] == '\0') {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return FrontEndKind::kTerminal;
-    return DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")) ? FrontEndKind::kWindow
-                                                                                    : FrontEndKind::kHeadless;
+    return DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))
+               ? FrontEndKind::kWindow
+               : FrontEndKind::kHeadless;
   }
   const std::string name = value;
   if (name == "terminal") return FrontEndKind::kTerminal;
   if (name == "window") return FrontEndKind::kWindow;
   if (name == "headless") return FrontEndKind::kHeadless;
-  error = "PC_DISPLAY: unknown display \"" + name + "\" (use \"terminal\", \"window\" or \"headless\")";
+  error =
+      "PC_DISPLAY: unknown display \"" + name + "\" (use \"terminal\", \"window\" or \"headless\")";
   return std::nullopt;
 }
 

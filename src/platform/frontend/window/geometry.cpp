@@ -20,14 +20,15 @@ int Snap(int fitted, int source, int limit) {
 }  // namespace
 
 Rect PictureRect(Size picture, int aspect_x, int aspect_y, Size output) {
-  if (picture.width <= 0 || picture.height <= 0 || output.width <= 0 || output.height <= 0 || aspect_x <= 0 ||
-      aspect_y <= 0) {
+  if (picture.width <= 0 || picture.height <= 0 || output.width <= 0 || output.height <= 0 ||
+      aspect_x <= 0 || aspect_y <= 0) {
     return Rect{};
   }
   int width = output.width;
   int height = output.height;
   // 64-bit products: a window is small, but nothing here should overflow.
-  if (static_cast<long long>(output.width) * aspect_y <= static_cast<long long>(output.height) * aspect_x) {
+  if (static_cast<long long>(output.width) * aspect_y <=
+      static_cast<long long>(output.height) * aspect_x) {
     height = static_cast<int>(static_cast<long long>(output.width) * aspect_y / aspect_x);
   } else {
     width = static_cast<int>(static_cast<long long>(output.height) * aspect_x / aspect_y);
@@ -40,9 +41,11 @@ Rect PictureRect(Size picture, int aspect_x, int aspect_y, Size output) {
 Size StartWindowSize(Size usable) {
   for (int factor : {2, 1}) {
     const Size size{kBaseWindow.width * factor, kBaseWindow.height * factor};
-    if (size.width <= usable.width && size.height + kTitleBarAllowance <= usable.height) return size;
+    if (size.width <= usable.width && size.height + kTitleBarAllowance <= usable.height)
+      return size;
   }
-  const Rect fitted = PictureRect(kBaseWindow, 4, 3, Size{usable.width, usable.height - kTitleBarAllowance});
+  const Rect fitted =
+      PictureRect(kBaseWindow, 4, 3, Size{usable.width, usable.height - kTitleBarAllowance});
   return Size{std::max(fitted.width, 1), std::max(fitted.height, 1)};
 }
 

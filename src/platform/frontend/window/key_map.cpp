@@ -49,9 +49,18 @@ constexpr std::array<NavKey, 10> kNavKeys = {{
 
 bool IsModifierKey(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
       return true;
     default:
       return false;
@@ -79,7 +88,8 @@ int DigitIndex(SDL_Keycode key) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
   if (code_point < 128) return static_cast<std::uint8_t>(code_point);
   for (int c = 128; c < 256; ++c) {
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(c)) == code_point) return static_cast<std::uint8_t>(c);
+    if (Cp437ToUnicode(static_cast<std::uint8_t>(c)) == code_point)
+      return static_cast<std::uint8_t>(c);
   }
   return std::nullopt;
 }
@@ -102,17 +112,20 @@ std::vector<WindowKey> KeyMapper::KeyDown(const SDL_Keysym& keysym, bool repeat)
 
   const Prefix prefix = prefix_;
   prefix_ = Prefix::kNone;
-  if (const int digit = DigitIndex(key); digit >= 0 && prefix != Prefix::kNone && !ctrl && !any_alt) {
+  if (const int digit = DigitIndex(key);
+      digit >= 0 && prefix != Prefix::kNone && !ctrl && !any_alt) {
     drop_text_ = true;
     return {FunctionKey(digit, false, prefix == Prefix::kCtrlFunction, false)};
   }
 
-  if (key >= SDLK_F1 && key <= SDLK_F10) return {FunctionKey(static_cast<int>(key - SDLK_F1), shift, ctrl, any_alt)};
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return {FunctionKey(static_cast<int>(key - SDLK_F1), shift, ctrl, any_alt)};
   if (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && any_alt)) {
     if (repeat) return {};
     return {kToggleFullScreen};
   }
-  if (key == SDLK_F12) return {Extended(any_alt ? kAltF12 : ctrl ? kCtrlF12 : shift ? kShiftF12 : kF12)};
+  if (key == SDLK_F12)
+    return {Extended(any_alt ? kAltF12 : ctrl ? kCtrlF12 : shift ? kShiftF12 : kF12)};
 
   // Ctrl-Break: Ctrl with Pause (which the keyboard sends as Break), or Ctrl-C.
   if (ctrl && !any_alt && (key == SDLK_PAUSE || key == SDLK_c)) {
@@ -176,10 +189,14 @@ std::vector<WindowKey> KeyMapper::Text(const char* utf8) {
     const unsigned char lead = bytes[i++];
     int extra = 0;
     char32_t code_point = lead;
-    if (lead >= 0xF0 && lead < 0xF8) extra = 3, code_point = lead & 0x07;
-    else if (lead >= 0xE0) extra = 2, code_point = lead & 0x0F;
-    else if (lead >= 0xC0) extra = 1, code_point = lead & 0x1F;
-    else if (lead >= 0x80) continue;  // a stray continuation byte
+    if (lead >= 0xF0 && lead < 0xF8)
+      extra = 3, code_point = lead & 0x07;
+    else if (lead >= 0xE0)
+      extra = 2, code_point = lead & 0x0F;
+    else if (lead >= 0xC0)
+      extra = 1, code_point = lead & 0x1F;
+    else if (lead >= 0x80)
+      continue;  // a stray continuation byte
     bool valid = extra == 0 || lead < 0xF8;
     for (int k = 0; k < extra && valid; ++k) {
       if (i >= length || (bytes[i] & 0xC0) != 0x80) {

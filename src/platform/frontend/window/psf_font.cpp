@@ -16,7 +16,7 @@ namespace {
 
 // PSF version 1: two magic bytes, a mode byte and the glyph height.
 constexpr std::uint8_t kPsf1Magic0 = 0x36, kPsf1Magic1 = 0x04;
-constexpr std::uint8_t kPsf1Mode512 = 0x01;  // 512 glyphs instead of 256
+constexpr std::uint8_t kPsf1Mode512 = 0x01;   // 512 glyphs instead of 256
 constexpr std::uint8_t kPsf1HasTable = 0x06;  // a Unicode table (with or without sequences)
 constexpr std::size_t kPsf1HeaderBytes = 4;
 constexpr std::uint16_t kPsf1Separator = 0xFFFF;  // ends one glyph's entries
@@ -33,8 +33,10 @@ constexpr std::uint8_t kPsf2SequenceStart = 0xFE;
 constexpr std::size_t kMaxFontBytes = 4 * 1024 * 1024;
 
 std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+  return static_cast<std::uint32_t>(bytes[offset]) |
+         static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
 }
 
 // Decodes one UTF-8 code point at `bytes[i]`, advancing `i`; U+FFFD for a
@@ -44,10 +46,14 @@ char32_t NextUtf8(std::span<const std::uint8_t> bytes, std::size_t& i) {
   int extra = 0;
   char32_t code = 0;
   if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) extra = 1, code = lead & 0x1F;
-  else if ((lead & 0xF0) == 0xE0) extra = 2, code = lead & 0x0F;
-  else if ((lead & 0xF8) == 0xF0) extra = 3, code = lead & 0x07;
-  else return U'\uFFFD';
+  if ((lead & 0xE0) == 0xC0)
+    extra = 1, code = lead & 0x1F;
+  else if ((lead & 0xF0) == 0xE0)
+    extra = 2, code = lead & 0x0F;
+  else if ((lead & 0xF8) == 0xF0)
+    extra = 3, code = lead & 0x07;
+  else
+    return U'\uFFFD';
   for (int k = 0; k < extra; ++k) {
     if (i >= bytes.size() || (bytes[i] & 0xC0) != 0x80) return U'\uFFFD';
     code = code << 6 | (bytes[i++] & 0x3F);
@@ -58,7 +64,9 @@ char32_t NextUtf8(std::span<const std::uint8_t> bytes, std::size_t& i) {
 // The glyph each code point is drawn with: the first glyph that lists it.
 using GlyphOf = std::map<char32_t, std::size_t>;
 
-void Note(GlyphOf& glyph_of, char32_t code_point, std::size_t glyph) { glyph_of.emplace(code_point, glyph); }
+void Note(GlyphOf& glyph_of, char32_t code_point, std::size_t glyph) {
+  glyph_of.emplace(code_point, glyph);
+}
 
 GlyphOf Psf1Table(std::span<const std::uint8_t> table, std::size_t glyph_count) {
   GlyphOf glyph_of;
@@ -100,7 +108,8 @@ GlyphOf Psf2Table(std::span<const std::uint8_t> table, std::size_t glyph_count) 
 
 // Places glyphs in code page 437 order: by the table where it names the
 // character, else by position.
-PcFont Arrange(std::span<const std::uint8_t> bitmaps, std::size_t glyph_count, const GlyphOf& glyph_of) {
+PcFont Arrange(std::span<const std::uint8_t> bitmaps, std::size_t glyph_count,
+               const GlyphOf& glyph_of) {
   PcFont font;
   for (int c = 0; c < 256; ++c) {
     std::size_t glyph = static_cast<std::size_t>(c);
@@ -108,7 +117,8 @@ PcFont Arrange(std::span<const std::uint8_t> bitmaps, std::size_t glyph_count, c
     const char32_t code_point = c == 0 ? U' ' : Cp437ToUnicode(static_cast<std::uint8_t>(c));
     if (auto found = glyph_of.find(code_point); found != glyph_of.end()) glyph = found->second;
     if (glyph >= glyph_count) glyph = static_cast<std::size_t>(c);
-    std::memcpy(font.glyphs[static_cast<std::size_t>(c)].data(), bitmaps.data() + glyph * kGlyphHeight, kGlyphHeight);
+    std::memcpy(font.glyphs[static_cast<std::size_t>(c)].data(),
+                bitmaps.data() + glyph * kGlyphHeight, kGlyphHeight);
   }
   return font;
 }
@@ -130,7 +140,8 @@ std::optional<PcFont> ParsePsf(std::span<const std::uint8_t> bytes, std::string&
     width = 8;
     height = bytes[3];
     glyph_bytes = height;
-  } else if (bytes.size() >= kPsf2HeaderBytes && std::equal(kPsf2Magic.begin(), kPsf2Magic.end(), bytes.begin())) {
+  } else if (bytes.size() >= kPsf2HeaderBytes &&
+             std::equal(kPsf2Magic.begin(), kPsf2Magic.end(), bytes.begin())) {
     version2 = true;
     header_bytes = Le32(bytes, 8);
     has_table = (Le32(bytes, 12) & kPsf2HasTable) != 0;
@@ -147,18 +158,20 @@ std::optional<PcFont> ParsePsf(std::span<const std::uint8_t> bytes, std::string&
     return std::nullopt;
   }
   if (glyph_count < 256) {
-    error = "it has " + std::to_string(glyph_count) + " glyphs, not the 256 of the PC's character set";
+    error =
+        "it has " + std::to_string(glyph_count) + " glyphs, not the 256 of the PC's character set";
     return std::nullopt;
   }
-  if (header_bytes < (version2 ? kPsf2HeaderBytes : kPsf1HeaderBytes) || header_bytes > bytes.size() ||
-      (bytes.size() - header_bytes) / glyph_bytes < glyph_count) {
+  if (header_bytes < (version2 ? kPsf2HeaderBytes : kPsf1HeaderBytes) ||
+      header_bytes > bytes.size() || (bytes.size() - header_bytes) / glyph_bytes < glyph_count) {
     error = "the file is cut short";
     return std::nullopt;
   }
   const auto bitmaps = bytes.subspan(header_bytes, glyph_count * glyph_bytes);
   const auto table = bytes.subspan(header_bytes + glyph_count * glyph_bytes);
   GlyphOf glyph_of;
-  if (has_table) glyph_of = version2 ? Psf2Table(table, glyph_count) : Psf1Table(table, glyph_count);
+  if (has_table)
+    glyph_of = version2 ? Psf2Table(table, glyph_count) : Psf1Table(table, glyph_count);
   return Arrange(bitmaps, glyph_count, glyph_of);
 }
 
@@ -167,7 +180,8 @@ std::optional<PcFont> LoadPsfFont(const std::string& path, std::string& error) {
   errno = 0;
   gzFile file = gzopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = "font \"" + path + "\" cannot be read" + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+    error = "font \"" + path + "\" cannot be read" +
+            (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;
@@ -180,7 +194,8 @@ std::optional<PcFont> LoadPsfFont(const std::string& path, std::string& error) {
   if (got < 0) {
     int code = Z_OK;
     const char* message = gzerror(file, &code);
-    error = "font \"" + path + "\" cannot be read: " + (code == Z_ERRNO ? std::strerror(errno) : message);
+    error = "font \"" + path +
+            "\" cannot be read: " + (code == Z_ERRNO ? std::strerror(errno) : message);
     gzclose(file);
     return std::nullopt;
   }

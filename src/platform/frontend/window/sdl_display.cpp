@@ -16,8 +16,9 @@ constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_XRGB8888;
 
 // Events that destroying a window posts (focus, keys released, pointer left).
 constexpr std::array<Uint32, 11> kTeardownEvents = {
-    SDL_WINDOWEVENT,     SDL_KEYDOWN,       SDL_KEYUP,         SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_KEYMAPCHANGED,
-    SDL_MOUSEMOTION,     SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_QUIT,
+    SDL_WINDOWEVENT,   SDL_KEYDOWN,       SDL_KEYUP,       SDL_TEXTEDITING,
+    SDL_TEXTINPUT,     SDL_KEYMAPCHANGED, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
+    SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,    SDL_QUIT,
 };
 
 }  // namespace
@@ -50,11 +51,13 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
   Size size = options.size;
   if (size.width <= 0 || size.height <= 0) {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, kBaseWindow.width, kBaseWindow.height};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+      usable = SDL_Rect{0, 0, kBaseWindow.width, kBaseWindow.height};
     size = StartWindowSize(Size{usable.w, usable.h});
   }
-  display->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  display->window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (display->window_ == nullptr) {
     error = std::string("no window can be opened: ") + SDL_GetError();
     return nullptr;
@@ -127,23 +130,26 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
     Rect upload = changed;
     if (texture_ == nullptr || texture_size_ != picture) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                   picture.height);
+      texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                   picture.width, picture.height);
       texture_size_ = picture;
       upload = Rect{0, 0, picture.width, picture.height};
       if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     }
     upload.width = std::min(upload.width, picture.width - upload.x);
     upload.height = std::min(upload.height, picture.height - upload.y);
-    if (texture_ != nullptr && upload.x >= 0 && upload.y >= 0 && upload.width > 0 && upload.height > 0) {
+    if (texture_ != nullptr && upload.x >= 0 && upload.y >= 0 && upload.width > 0 &&
+        upload.height > 0) {
       const SDL_Rect area{upload.x, upload.y, upload.width, upload.height};
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(texture_, &area, &pixels, &pitch) == 0) {
         for (int y = 0; y < upload.height; ++y) {
           const std::uint8_t* in =
-              frame.rgb.data() + (static_cast<std::size_t>(upload.y + y) * picture.width + upload.x) * 3;
-          auto* out = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+              frame.rgb.data() +
+              (static_cast<std::size_t>(upload.y + y) * picture.width + upload.x) * 3;
+          auto* out = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * pitch);
           for (int x = 0; x < upload.width; ++x, in += 3) {
             out[x] = static_cast<Uint32>(in[0]) << 16 | static_cast<Uint32>(in[1]) << 8 | in[2];
           }
@@ -181,7 +187,8 @@ int SdlDisplay::RefreshMs() const {
   SDL_DisplayMode mode{};
   const int index = SDL_GetWindowDisplayIndex(window_);
   int hz = kDefaultRefreshHz;
-  if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+  if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
+    hz = mode.refresh_rate;
   return std::max(1, 1000 / hz);
 }
 

@@ -34,6 +34,7 @@ void DrawTextScreen(const TextScreen& screen, const PcFont& font, bool cursor_on
 
 // Draws one cell (`column`, `row` from 0) into a frame DrawTextScreen made,
 // the cursor as DrawTextScreen would; this is how the cursor blinks.
-void DrawTextCell(const TextScreen& screen, const PcFont& font, int column, int row, bool cursor_on, Frame& frame);
+void DrawTextCell(const TextScreen& screen, const PcFont& font, int column, int row, bool cursor_on,
+                  Frame& frame);
 
 }  // namespace pc::window

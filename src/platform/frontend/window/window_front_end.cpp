@@ -16,20 +16,21 @@ namespace pc::window {
 namespace {
 
 bool SameFrame(const Frame& a, const Frame& b) {
-  return a.width == b.width && a.height == b.height && a.aspect_x == b.aspect_x && a.aspect_y == b.aspect_y &&
-         a.rgb == b.rgb;
+  return a.width == b.width && a.height == b.height && a.aspect_x == b.aspect_x &&
+         a.aspect_y == b.aspect_y && a.rgb == b.rgb;
 }
 
 std::string ScreenshotName(std::uint64_t number, VideoMode mode) {
   char name[48];
-  std::snprintf(name, sizeof name, "%06llu-%s.png", static_cast<unsigned long long>(number), VideoModeName(mode));
+  std::snprintf(name, sizeof name, "%06llu-%s.png", static_cast<unsigned long long>(number),
+                VideoModeName(mode));
   return name;
 }
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(std::unique_ptr<SdlDisplay> display, const PcFont& font, WindowOptions options,
-                               std::ostream& out)
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<SdlDisplay> display, const PcFont& font,
+                               WindowOptions options, std::ostream& out)
     : display_(std::move(display)), font_(font), options_(std::move(options)), out_(out) {}
 
 void WindowFrontEnd::Start(Machine& machine) {
@@ -62,7 +63,8 @@ void WindowFrontEnd::Poll(Machine& machine) {
   Tick(machine);
   // A loop that polls without pause (a movie) asks thousands of times a
   // second; the desktop's events are taken every few milliseconds.
-  if (!events_taken_ || machine.clock.now_ms >= last_events_ms_ + kEventPollMs) TakeEvents(machine, 0);
+  if (!events_taken_ || machine.clock.now_ms >= last_events_ms_ + kEventPollMs)
+    TakeEvents(machine, 0);
   if (closed_) machine.keyboard.PressCtrlBreak();
   Draw(machine, true);
 }
@@ -240,16 +242,18 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
   Frame drawn;
   const std::uint64_t before = SDL_GetPerformanceCounter();
   display_->Draw(shown_, changed, read_back ? &drawn : nullptr);
-  const std::uint64_t cost_ms =
-      (SDL_GetPerformanceCounter() - before) * 1000 / std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
-  present_interval_ms_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(refresh_ms_), cost_ms * kPresentShare);
+  const std::uint64_t cost_ms = (SDL_GetPerformanceCounter() - before) * 1000 /
+                                std::max<std::uint64_t>(SDL_GetPerformanceFrequency(), 1);
+  present_interval_ms_ =
+      std::max<std::uint64_t>(static_cast<std::uint64_t>(refresh_ms_), cost_ms * kPresentShare);
   ++presents_;
   last_draw_ms_ = now;
   shown_cursor_on_ = cursor_on;
 
   if (!options_.screenshot_directory.empty() && !screenshot_failed_) {
-    const std::string path =
-        (std::filesystem::path(options_.screenshot_directory) / ScreenshotName(presents_, machine.adapter.mode())).string();
+    const std::string path = (std::filesystem::path(options_.screenshot_directory) /
+                              ScreenshotName(presents_, machine.adapter.mode()))
+                                 .string();
     std::string error;
     if (!WriteFramePng(drawn, path, error)) {
       std::cerr << "window screenshot: " << error << "\n";
@@ -265,7 +269,8 @@ namespace pc {
 
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const std::string& title, std::string& error) {
   window::WindowOptions options;
-  if (const char* directory = std::getenv("PC_SCREENSHOTS"); directory != nullptr && directory[0] != '\0') {
+  if (const char* directory = std::getenv("PC_SCREENSHOTS");
+      directory != nullptr && directory[0] != '\0') {
     std::error_code code;
     if (!std::filesystem::is_directory(directory, code)) {
       error = std::string("PC_SCREENSHOTS: \"") + directory + "\" is not a directory";
@@ -276,7 +281,8 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const std::string& title, std::stri
   std::string cause;
   auto font = window::LoadPsfFont(window::kDefaultFontPath, cause);
   if (!font) {
-    error = "window: the PC text font cannot be used (it comes with the console-data package): " + cause;
+    error = "window: the PC text font cannot be used (it comes with the console-data package): " +
+            cause;
     return nullptr;
   }
   window::DisplayOptions display_options;
@@ -286,7 +292,8 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const std::string& title, std::stri
     error = "window: " + cause;
     return nullptr;
   }
-  return std::make_unique<window::WindowFrontEnd>(std::move(display), *font, std::move(options), std::cout);
+  return std::make_unique<window::WindowFrontEnd>(std::move(display), *font, std::move(options),
+                                                  std::cout);
 }
 
 }  // namespace pc

@@ -77,18 +77,18 @@ class WindowFrontEnd : public FrontEnd {
   std::ostream& out_;
   KeyMapper keys_;
   std::uint64_t start_ms_ = 0;
-  std::uint64_t last_events_ms_ = 0;   // clock time events were last taken
+  std::uint64_t last_events_ms_ = 0;  // clock time events were last taken
   bool events_taken_ = false;
-  bool dirty_ = true;                  // Present came since the last drawing
-  bool repaint_ = true;                // the window must be drawn again (exposed, resized)
-  bool closed_ = false;                // the user closed the window
-  bool minimized_ = false;             // nothing of the window is on screen
-  bool focused_ = true;                // the window has the keyboard
+  bool dirty_ = true;       // Present came since the last drawing
+  bool repaint_ = true;     // the window must be drawn again (exposed, resized)
+  bool closed_ = false;     // the user closed the window
+  bool minimized_ = false;  // nothing of the window is on screen
+  bool focused_ = true;     // the window has the keyboard
   bool started_ = false;
   bool finished_ = false;
-  Frame shown_;                        // the frame last presented
-  bool shown_cursor_on_ = false;       // the cursor's blink phase last presented
-  std::uint64_t last_draw_ms_ = 0;      // clock time of the last present or check
+  Frame shown_;                     // the frame last presented
+  bool shown_cursor_on_ = false;    // the cursor's blink phase last presented
+  std::uint64_t last_draw_ms_ = 0;  // clock time of the last present or check
   std::uint64_t present_interval_ms_ = 0;
   std::uint64_t presents_ = 0;
   int refresh_ms_ = 16;

@@ -137,12 +137,19 @@ TEST_F(WindowFrontEndTest, QuitEvent_IsCtrlBreak) {
 
 TEST_F(WindowFrontEndTest, Finish_WritesTheNonBlankRowsOfTheLastTextScreen) {
   m().screen.Clear(0x1F);
-  const char* rows[] = {"first row", "", "", "third \xB3 box", "", "", "", "", "", "", "", "", "", "", "", "",
-                        "", "", "", "", "", "", "", "", "last row"};
+  const char* rows[] = {"first row", "", "", "third \xB3 box",
+                        "",          "", "", "",
+                        "",          "", "", "",
+                        "",          "", "", "",
+                        "",          "", "", "",
+                        "",          "", "", "",
+                        "last row"};
   for (int row = 0; row < kTextRows; ++row) {
-    for (int i = 0; rows[row][i] != '\0'; ++i) m().screen.At(i, row).character = static_cast<std::uint8_t>(rows[row][i]);
+    for (int i = 0; rows[row][i] != '\0'; ++i)
+      m().screen.At(i, row).character = static_cast<std::uint8_t>(rows[row][i]);
   }
-  m().adapter.GraphInit(GraphDriver::kVga, "", m().heap);  // ends in graphics: the text page is still written
+  m().adapter.GraphInit(GraphDriver::kVga, "",
+                        m().heap);  // ends in graphics: the text page is still written
   m().front_end->Finish(m());
   EXPECT_EQ(rig_.out.str(), "first row\nthird \u2502 box\nlast row\n");
   m().front_end->Finish(m());  // once only
@@ -164,7 +171,8 @@ Frame ReadPng(const std::filesystem::path& path) {
 }
 
 TEST(WindowScreenshotTest, EveryPresent_WrittenAsTheWindowShowsIt) {
-  const auto dir = std::filesystem::temp_directory_path() / ("window-shots-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("window-shots-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   WindowOptions options;
   options.screenshot_directory = dir.string();
@@ -246,7 +254,8 @@ TEST(WindowViewerTest, SamplesHomeScreenF3PictureEscThenQ_EndsWithExitCodeZero) 
        [&](Machine& m, WindowFrontEnd& window) {
          EXPECT_EQ(m.adapter.mode(), VideoMode::kVga);
          picture = window.last_drawn();
-         EXPECT_TRUE(picture.rgb == m.adapter.Render().rgb) << "the VGA sample at 1x is the adapter's render";
+         EXPECT_TRUE(picture.rgb == m.adapter.Render().rgb)
+             << "the VGA sample at 1x is the adapter's render";
        }},
       {{KeyDownEvent(SDLK_q), TextEvent("q")},
        [&](Machine& m, WindowFrontEnd& window) {
@@ -255,14 +264,16 @@ TEST(WindowViewerTest, SamplesHomeScreenF3PictureEscThenQ_EndsWithExitCodeZero) 
          EXPECT_EQ(PixelAt(window.last_drawn(), 320, 20), PixelAt(home, 320, 20));
        }},
   };
-  auto scripted = std::make_unique<ScriptedWindow>(std::move(rig.machine->front_end), std::move(steps));
+  auto scripted =
+      std::make_unique<ScriptedWindow>(std::move(rig.machine->front_end), std::move(steps));
   ScriptedWindow* script = scripted.get();
   rig.machine->front_end = std::move(scripted);
   const int code = zorivan::RunZorivan(*rig.machine, {"."});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(script->steps_run(), 3u);
   // The home screen: blue, the picture: the sample's palette.
-  EXPECT_EQ(PixelAt(home, 320, 66), (std::array<std::uint8_t, 3>{0, 0, 0xAA}));  // text row 4 is blank
+  EXPECT_EQ(PixelAt(home, 320, 66),
+            (std::array<std::uint8_t, 3>{0, 0, 0xAA}));  // text row 4 is blank
   EXPECT_FALSE(picture.rgb.empty());
   // The last text screen is left in standard output.
   EXPECT_THAT(rig.out.str(), HasSubstr("VGA.PIC"));

@@ -62,7 +62,8 @@ TEST(GeometryTest, PictureRect_FitsAndKeepsAspectWithinSnap) {
         EXPECT_TRUE(fills) << width << "x" << height;
         // 4:3 within the two snaps.
         const double aspect = static_cast<double>(rect.width) / rect.height;
-        EXPECT_NEAR(aspect, 4.0 / 3.0, 4.0 / 3.0 * (2 * kSnapPercent + 1) / 100.0) << width << "x" << height;
+        EXPECT_NEAR(aspect, 4.0 / 3.0, 4.0 / 3.0 * (2 * kSnapPercent + 1) / 100.0)
+            << width << "x" << height;
       }
     }
   }

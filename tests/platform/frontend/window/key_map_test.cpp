@@ -34,7 +34,8 @@ const WindowKey kFull{Kind::kToggleFullScreen, 0};
 
 std::string Show(const std::vector<WindowKey>& keys) {
   std::string text;
-  for (const WindowKey& key : keys) text += std::to_string(static_cast<int>(key.kind)) + ":" + std::to_string(key.code) + " ";
+  for (const WindowKey& key : keys)
+    text += std::to_string(static_cast<int>(key.kind)) + ":" + std::to_string(key.code) + " ";
   return text;
 }
 
@@ -116,18 +117,29 @@ TEST(KeyMapTest, Sequences_PrefixesAndTextAfterTakenKeys) {
     std::vector<WindowKey> expected;
   };
   const Sequence sequences[] = {
-      {"Alt-f then 3 is F3", {KeyDown(SDLK_f, KMOD_LALT), Text("f"), KeyDown(SDLK_LALT), KeyDown(SDLK_3), Text("3")},
+      {"Alt-f then 3 is F3",
+       {KeyDown(SDLK_f, KMOD_LALT), Text("f"), KeyDown(SDLK_LALT), KeyDown(SDLK_3), Text("3")},
        {Ext(61)}},
       {"Alt-f then 0 is F10", {KeyDown(SDLK_f, KMOD_LALT), KeyDown(SDLK_0), Text("0")}, {Ext(68)}},
-      {"Alt-t then 2 is Ctrl-F2", {KeyDown(SDLK_t, KMOD_LALT), KeyDown(SDLK_2), Text("2")}, {Ext(95)}},
-      {"Alt-f then a letter: the prefix lapses", {KeyDown(SDLK_f, KMOD_LALT), KeyDown(SDLK_q), Text("q")},
+      {"Alt-t then 2 is Ctrl-F2",
+       {KeyDown(SDLK_t, KMOD_LALT), KeyDown(SDLK_2), Text("2")},
+       {Ext(95)}},
+      {"Alt-f then a letter: the prefix lapses",
+       {KeyDown(SDLK_f, KMOD_LALT), KeyDown(SDLK_q), Text("q")},
        {Char('q')}},
-      {"prefix lapses after one key", {KeyDown(SDLK_f, KMOD_LALT), KeyDown(SDLK_q), Text("q"), KeyDown(SDLK_1), Text("1")},
+      {"prefix lapses after one key",
+       {KeyDown(SDLK_f, KMOD_LALT), KeyDown(SDLK_q), Text("q"), KeyDown(SDLK_1), Text("1")},
        {Char('q'), Char('1')}},
       {"Alt-1's text does not type", {KeyDown(SDLK_1, KMOD_LALT), Text("1")}, {Ext(104)}},
-      {"Ctrl-C then a key types it", {KeyDown(SDLK_c, KMOD_LCTRL), KeyDown(SDLK_x), Text("x")}, {kBreak, Char('x')}},
-      {"ordinary typing", {KeyDown(SDLK_h), Text("h"), KeyDown(SDLK_i), Text("i")}, {Char('h'), Char('i')}},
-      {"held Up repeats", {KeyDown(SDLK_UP), KeyDown(SDLK_UP, KMOD_NONE, true)}, {Ext(72), Ext(72)}},
+      {"Ctrl-C then a key types it",
+       {KeyDown(SDLK_c, KMOD_LCTRL), KeyDown(SDLK_x), Text("x")},
+       {kBreak, Char('x')}},
+      {"ordinary typing",
+       {KeyDown(SDLK_h), Text("h"), KeyDown(SDLK_i), Text("i")},
+       {Char('h'), Char('i')}},
+      {"held Up repeats",
+       {KeyDown(SDLK_UP), KeyDown(SDLK_UP, KMOD_NONE, true)},
+       {Ext(72), Ext(72)}},
   };
   for (const Sequence& s : sequences) {
     KeyMapper mapper;

@@ -26,12 +26,15 @@ Glyph Solid(std::uint8_t byte) {
 
 // PSF1 bytes: 256 glyphs, glyph N filled with N, an optional Unicode table.
 std::vector<std::uint8_t> Psf1(std::vector<std::vector<std::uint16_t>> table = {}) {
-  std::vector<std::uint8_t> bytes = {0x36, 0x04, static_cast<std::uint8_t>(table.empty() ? 0 : 2), 16};
-  for (int glyph = 0; glyph < 256; ++glyph) bytes.insert(bytes.end(), 16, static_cast<std::uint8_t>(glyph));
+  std::vector<std::uint8_t> bytes = {0x36, 0x04, static_cast<std::uint8_t>(table.empty() ? 0 : 2),
+                                     16};
+  for (int glyph = 0; glyph < 256; ++glyph)
+    bytes.insert(bytes.end(), 16, static_cast<std::uint8_t>(glyph));
   if (!table.empty()) {
     table.resize(256);
     for (const auto& entries : table) {
-      for (std::uint16_t entry : entries) bytes.push_back(entry & 0xFF), bytes.push_back(entry >> 8);
+      for (std::uint16_t entry : entries)
+        bytes.push_back(entry & 0xFF), bytes.push_back(entry >> 8);
       bytes.push_back(0xFF), bytes.push_back(0xFF);
     }
   }
@@ -105,7 +108,8 @@ TEST(PsfFontTest, Psf1WithoutTable_GlyphNIsCharacterN) {
   std::string error;
   const auto font = ParsePsf(Psf1(), error);
   ASSERT_TRUE(font.has_value()) << error;
-  for (int c = 0; c < 256; ++c) EXPECT_EQ(font->glyphs[static_cast<std::size_t>(c)], Solid(static_cast<std::uint8_t>(c))) << c;
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(font->glyphs[static_cast<std::size_t>(c)], Solid(static_cast<std::uint8_t>(c))) << c;
 }
 
 TEST(PsfFontTest, Psf1Table_PlacesGlyphsByCodePage437) {
@@ -146,12 +150,9 @@ TEST(PsfFontTest, UnusableFonts_RefusedWithReason) {
   auto psf1_tall = Psf1();
   psf1_tall[3] = 14;
   const std::vector<Case> cases = {
-      {{}, "not a PSF font"},
-      {{'h', 'e', 'l', 'l', 'o'}, "not a PSF font"},
-      {Psf2(256, 9, 16), "9 x 16"},
-      {Psf2(256, 8, 8), "8 x 8"},
-      {psf1_tall, "8 x 14"},
-      {Psf2(128, 8, 16), "128 glyphs"},
+      {{}, "not a PSF font"},       {{'h', 'e', 'l', 'l', 'o'}, "not a PSF font"},
+      {Psf2(256, 9, 16), "9 x 16"}, {Psf2(256, 8, 8), "8 x 8"},
+      {psf1_tall, "8 x 14"},        {Psf2(128, 8, 16), "128 glyphs"},
       {truncated, "cut short"},
   };
   for (const Case& c : cases) {
@@ -162,11 +163,14 @@ TEST(PsfFontTest, UnusableFonts_RefusedWithReason) {
 }
 
 TEST(PsfFontTest, LoadFile_GzipAndPlainAndMissing) {
-  const auto dir = std::filesystem::temp_directory_path() / ("psf-test-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("psf-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto bytes = Psf1();
   const auto plain = dir / "plain.psf";
-  std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(plain, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const auto packed = dir / "packed.psf.gz";
   gzFile out = gzopen(packed.c_str(), "wb");
   ASSERT_NE(out, nullptr);

@@ -32,7 +32,8 @@ Frame CoordinateFrame(int width, int height) {
 
 // For each window column and row inside `rect`, the picture column and row
 // it shows; checks that pixel (x, y) shows exactly (column[x], row[y]).
-bool Decode(const Frame& window, const Rect& rect, std::vector<int>& columns, std::vector<int>& rows) {
+bool Decode(const Frame& window, const Rect& rect, std::vector<int>& columns,
+            std::vector<int>& rows) {
   columns.assign(static_cast<std::size_t>(rect.width), -1);
   rows.assign(static_cast<std::size_t>(rect.height), -1);
   for (int y = 0; y < rect.height; ++y) {
@@ -43,7 +44,9 @@ bool Decode(const Frame& window, const Rect& rect, std::vector<int>& columns, st
       const int row = p[2] | ((p[1] >> 4) & 0x07) << 8;
       if (y == 0) columns[static_cast<std::size_t>(x)] = column;
       if (x == 0) rows[static_cast<std::size_t>(y)] = row;
-      if (columns[static_cast<std::size_t>(x)] != column || rows[static_cast<std::size_t>(y)] != row) return false;
+      if (columns[static_cast<std::size_t>(x)] != column ||
+          rows[static_cast<std::size_t>(y)] != row)
+        return false;
     }
   }
   return true;
@@ -62,17 +65,21 @@ void ExpectEvenCover(const std::vector<int>& map, int picture_size, const char* 
   }
   const double factor = static_cast<double>(map.size()) / picture_size;
   for (int i = 0; i < picture_size; ++i) {
-    ASSERT_GE(runs[static_cast<std::size_t>(i)], static_cast<int>(factor)) << what << " pixel " << i << " lost";
-    ASSERT_LE(runs[static_cast<std::size_t>(i)], static_cast<int>(factor) + 1) << what << " pixel " << i;
+    ASSERT_GE(runs[static_cast<std::size_t>(i)], static_cast<int>(factor))
+        << what << " pixel " << i << " lost";
+    ASSERT_LE(runs[static_cast<std::size_t>(i)], static_cast<int>(factor) + 1)
+        << what << " pixel " << i;
   }
 }
 
 void ExpectBlackOutside(const Frame& window, const Rect& rect, const char* what) {
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
-      const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+      const bool inside =
+          x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
       if (!inside) {
-        ASSERT_EQ(PixelAt(window, x, y), (std::array<std::uint8_t, 3>{0, 0, 0})) << what << " " << x << "," << y;
+        ASSERT_EQ(PixelAt(window, x, y), (std::array<std::uint8_t, 3>{0, 0, 0}))
+            << what << " " << x << "," << y;
       }
     }
   }
@@ -85,8 +92,9 @@ TEST(RenderReadbackTest, EveryModeInSeveralWindows_EveryPixelShownAt4To3) {
     auto display = OpenTestDisplay(window_size);
     ASSERT_NE(display, nullptr);
     for (const Size picture : pictures) {
-      const std::string what = std::to_string(picture.width) + "x" + std::to_string(picture.height) + " in " +
-                               std::to_string(window_size.width) + "x" + std::to_string(window_size.height);
+      const std::string what =
+          std::to_string(picture.width) + "x" + std::to_string(picture.height) + " in " +
+          std::to_string(window_size.width) + "x" + std::to_string(window_size.height);
       const Frame frame = CoordinateFrame(picture.width, picture.height);
       Frame drawn;
       display->Draw(frame, Rect{0, 0, picture.width, picture.height}, &drawn);
@@ -109,7 +117,9 @@ void DrawVgaPicture(Adapter& adapter, Heap& heap) {
   adapter.BiosSetPaletteRegister(15, 62);  // yellow ink
   auto memory = adapter.Segment(kSegmentA000);
   for (int x = 0; x < 80; ++x) memory[static_cast<std::size_t>(10 * 80 + x)] = 0xFF;
-  for (int y = 0; y < 480; ++y) memory[static_cast<std::size_t>(y * 80 + (y % 640) / 8)] |= static_cast<std::uint8_t>(0x80 >> (y % 8));
+  for (int y = 0; y < 480; ++y)
+    memory[static_cast<std::size_t>(y * 80 + (y % 640) / 8)] |=
+        static_cast<std::uint8_t>(0x80 >> (y % 8));
 }
 
 TEST(RenderReadbackTest, VgaPictureAt1x_PixelForPixelTheAdaptersRender) {
@@ -151,7 +161,8 @@ TEST(RenderReadbackTest, CgaPictureAt2x_EachPixelABlockOfTheRender) {
     int found = -1;
     for (int line = 0; line < 200 && found < 0; ++line) {
       bool same = true;
-      for (int x = 0; x < 1280 && same; ++x) same = PixelAt(drawn, x, y) == PixelAt(render, x / 2, line);
+      for (int x = 0; x < 1280 && same; ++x)
+        same = PixelAt(drawn, x, y) == PixelAt(render, x / 2, line);
       if (same) found = line;
     }
     ASSERT_GE(found, 0) << "row " << y;
@@ -184,8 +195,10 @@ TEST(RenderReadbackTest, TextScreenIn640x480_EachRowARowOfTheTextRaster) {
   Machine& m = *rig.machine;
   m.screen.Clear(0x1E);
   const std::string title = "ZORIVAN window";
-  for (std::size_t i = 0; i < title.size(); ++i) m.screen.At(static_cast<int>(i) + 2, 1) = Cell{static_cast<std::uint8_t>(title[i]), 0x1E};
-  for (int column = 0; column < 80; ++column) m.screen.At(column, 24) = Cell{static_cast<std::uint8_t>('a' + column % 26), 0x70};
+  for (std::size_t i = 0; i < title.size(); ++i)
+    m.screen.At(static_cast<int>(i) + 2, 1) = Cell{static_cast<std::uint8_t>(title[i]), 0x1E};
+  for (int column = 0; column < 80; ++column)
+    m.screen.At(column, 24) = Cell{static_cast<std::uint8_t>('a' + column % 26), 0x70};
   m.screen.cursor_visible = false;  // the blink would depend on the clock
   m.front_end->Start(m);
   Frame raster;
@@ -207,7 +220,8 @@ TEST(RenderReadbackTest, TextScreenIn640x480_EachRowARowOfTheTextRaster) {
     ++shown[static_cast<std::size_t>(found)];
   }
   // Every glyph row of the title and the key bar appears.
-  for (int line : {16 + 3, 16 + 8, 24 * 16 + 5, 24 * 16 + 12}) EXPECT_GE(shown[static_cast<std::size_t>(line)], 1) << line;
+  for (int line : {16 + 3, 16 + 8, 24 * 16 + 5, 24 * 16 + 12})
+    EXPECT_GE(shown[static_cast<std::size_t>(line)], 1) << line;
 }
 
 }  // namespace

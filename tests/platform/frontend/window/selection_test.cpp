@@ -60,9 +60,11 @@ TEST_F(SelectionTest, PcDisplayWindow_ChoosesTheWindow) {
 
 TEST_F(SelectionTest, Unset_TerminalThenWindowThenHeadless) {
   std::string error;
-  const FrontEndKind without_terminal = StdioAreTerminals() ? FrontEndKind::kTerminal : FrontEndKind::kHeadless;
+  const FrontEndKind without_terminal =
+      StdioAreTerminals() ? FrontEndKind::kTerminal : FrontEndKind::kHeadless;
   EXPECT_EQ(FrontEndFromEnvironment(error), without_terminal);
-  const FrontEndKind with_display = StdioAreTerminals() ? FrontEndKind::kTerminal : FrontEndKind::kWindow;
+  const FrontEndKind with_display =
+      StdioAreTerminals() ? FrontEndKind::kTerminal : FrontEndKind::kWindow;
   setenv("DISPLAY", ":7", 1);
   EXPECT_EQ(FrontEndFromEnvironment(error), with_display);
   unsetenv("DISPLAY");
@@ -80,10 +82,12 @@ TEST_F(SelectionTest, WindowThatCannotOpen_RefusedWithTheCause) {
 }
 
 TEST_F(SelectionTest, RealProgram_NoWindowStopsBeforeStartWithExitCode2) {
-  const auto dir = std::filesystem::temp_directory_path() / ("window-refused-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("window-refused-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string command = "cd " + dir.string() + " && PC_DISPLAY=window SDL_VIDEODRIVER=no-such-video " +
-                              ZORIVAN_EXE + " . < /dev/null > out.txt 2> err.txt";
+  const std::string command = "cd " + dir.string() +
+                              " && PC_DISPLAY=window SDL_VIDEODRIVER=no-such-video " + ZORIVAN_EXE +
+                              " . < /dev/null > out.txt 2> err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);

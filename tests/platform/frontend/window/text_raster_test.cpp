@@ -10,7 +10,9 @@ namespace {
 PcFont PatternFont() {
   PcFont font;
   for (int c = 0; c < 256; ++c) {
-    for (int y = 0; y < kGlyphHeight; ++y) font.glyphs[static_cast<std::size_t>(c)][static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(c ^ y);
+    for (int y = 0; y < kGlyphHeight; ++y)
+      font.glyphs[static_cast<std::size_t>(c)][static_cast<std::size_t>(y)] =
+          static_cast<std::uint8_t>(c ^ y);
   }
   return font;
 }
@@ -40,11 +42,11 @@ TEST(TextRasterTest, Cells_EveryPixelFromGlyphAndAttribute) {
     Cell cell;
   };
   const Placed placed[] = {
-      {0, 0, {'A', 0x1E}},     // yellow on blue
-      {79, 0, {0xDB, 0x70}},   // black on grey
-      {0, 24, {0xB3, 0x4F}},   // white on red
-      {79, 24, {0, 0x07}},     // the empty cell
-      {40, 12, {'x', 0xF1}},   // bit 7 (blink) does not change the background
+      {0, 0, {'A', 0x1E}},    // yellow on blue
+      {79, 0, {0xDB, 0x70}},  // black on grey
+      {0, 24, {0xB3, 0x4F}},  // white on red
+      {79, 24, {0, 0x07}},    // the empty cell
+      {40, 12, {'x', 0xF1}},  // bit 7 (blink) does not change the background
   };
   for (const Placed& p : placed) screen.At(p.column, p.row) = p.cell;
   Frame frame;
@@ -57,7 +59,8 @@ TEST(TextRasterTest, Cells_EveryPixelFromGlyphAndAttribute) {
     const auto bg = TextColour((p.cell.attribute >> 4) & 7);
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 8; ++x) {
-        const bool ink = (font.glyphs[p.cell.character][static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
+        const bool ink =
+            (font.glyphs[p.cell.character][static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
         ASSERT_EQ(Pixel(frame, p.column * 8 + x, p.row * 16 + y), ink ? fg : bg)
             << p.column << "," << p.row << " pixel " << x << "," << y;
       }

@@ -68,9 +68,11 @@ Image ReadXwd(const std::filesystem::path& path, std::string& error) {
     error = "xwd file too short";
     return Image{};
   }
-  const std::uint32_t header_bytes = field(0), format = field(2), width = field(4), height = field(5);
+  const std::uint32_t header_bytes = field(0), format = field(2), width = field(4),
+                      height = field(5);
   const std::uint32_t byte_order = field(7), bits_per_pixel = field(11), line_bytes = field(12);
-  const std::uint32_t red_mask = field(14), green_mask = field(15), blue_mask = field(16), colours = field(19);
+  const std::uint32_t red_mask = field(14), green_mask = field(15), blue_mask = field(16),
+                      colours = field(19);
   const std::uint32_t pixel_bytes = bits_per_pixel / 8;
   if (format != 2 || (pixel_bytes != 3 && pixel_bytes != 4) || line_bytes < width * pixel_bytes ||
       red_mask != 0xFF0000 || green_mask != 0xFF00 || blue_mask != 0xFF) {
@@ -88,10 +90,12 @@ Image ReadXwd(const std::filesystem::path& path, std::string& error) {
   image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pixels_at + y * line_bytes + x * pixel_bytes;
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pixels_at +
+                      y * line_bytes + x * pixel_bytes;
       std::uint32_t pixel = 0;
       for (std::uint32_t k = 0; k < pixel_bytes; ++k) {
-        const std::uint32_t byte = byte_order == 0 ? pixel_bytes - 1 - k : k;  // 0: least significant byte first
+        const std::uint32_t byte =
+            byte_order == 0 ? pixel_bytes - 1 - k : k;  // 0: least significant byte first
         pixel = pixel << 8 | p[byte];
       }
       std::uint8_t* out = &image.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
@@ -161,8 +165,8 @@ class ViewerXvfbTest : public ::testing::Test {
   // the same viewer.
   Image ExpectedVgaSample() {
     std::ostringstream out;
-    auto machine = pc::MakeHeadlessMachine("F3 snap " + (dir_ / "expected.png").string() + " Esc q", out,
-                                           PC_SOURCE_DIR "/samples");
+    auto machine = pc::MakeHeadlessMachine("F3 snap " + (dir_ / "expected.png").string() + " Esc q",
+                                           out, PC_SOURCE_DIR "/samples");
     zorivan::RunZorivan(*machine, {"."});
     return ReadPng(dir_ / "expected.png");
   }
@@ -172,19 +176,23 @@ class ViewerXvfbTest : public ::testing::Test {
 
 TEST_F(ViewerXvfbTest, SamplesInAWindow_F3ShowsThePlotExactly_EscThenQEnds) {
   for (const char* tool : {"xvfb-run", "Xvfb", "xdotool", "xwd", "xauth"}) {
-    if (!HaveCommand(tool)) GTEST_SKIP() << "no X server test: " << tool << " is not installed (scripts/setup.sh installs it)";
+    if (!HaveCommand(tool))
+      GTEST_SKIP() << "no X server test: " << tool
+                   << " is not installed (scripts/setup.sh installs it)";
   }
   std::ofstream(dir_ / "scenario.sh") << kScenario;
   // A 1024 x 768 screen has no room for twice 640 x 480, so the window opens
   // at 640 x 480 and a VGA picture is shown at 1x.
-  const std::string command = "timeout 180 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh " +
-                              (dir_ / "scenario.sh").string() + " " + dir_.string() + " " PC_SOURCE_DIR "/samples " +
-                              ZORIVAN_EXE + " > " + (dir_ / "xvfb-run.log").string() + " 2>&1";
+  const std::string command =
+      "timeout 180 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh " +
+      (dir_ / "scenario.sh").string() + " " + dir_.string() + " " PC_SOURCE_DIR "/samples " +
+      ZORIVAN_EXE + " > " + (dir_ / "xvfb-run.log").string() + " 2>&1";
   std::system(command.c_str());
   if (!std::filesystem::exists(dir_ / "started")) {
     GTEST_SKIP() << "no X server could be started: " << ReadText(dir_ / "xvfb-run.log");
   }
-  const std::string report = "failure: " + ReadText(dir_ / "failure") + "\nstderr: " + ReadText(dir_ / "stderr") +
+  const std::string report = "failure: " + ReadText(dir_ / "failure") +
+                             "\nstderr: " + ReadText(dir_ / "stderr") +
                              "\nxvfb-run: " + ReadText(dir_ / "xvfb-run.log");
   ASSERT_FALSE(std::filesystem::exists(dir_ / "failure")) << report;
   EXPECT_EQ(ReadText(dir_ / "code"), "0\n") << report;
@@ -209,7 +217,8 @@ TEST_F(ViewerXvfbTest, SamplesInAWindow_F3ShowsThePlotExactly_EscThenQEnds) {
   const Image home = ReadXwd(dir_ / "home.xwd", error);
   ASSERT_GT(home.width, 0) << error;
   // Back on the home screen: blue background, the key bar grey on the last text row.
-  EXPECT_EQ(home.At(x + 320, y + 66), (std::array<std::uint8_t, 3>{0, 0, 0xAA}));  // text row 4 is blank
+  EXPECT_EQ(home.At(x + 320, y + 66),
+            (std::array<std::uint8_t, 3>{0, 0, 0xAA}));  // text row 4 is blank
   EXPECT_EQ(home.At(x + 2, y + 475), (std::array<std::uint8_t, 3>{0xAA, 0xAA, 0xAA}));
 
   const Image screen = ReadXwd(dir_ / "picture.xwd", error);
