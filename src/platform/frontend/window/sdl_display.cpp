@@ -101,6 +101,10 @@ void SdlDisplay::Hide() { SDL_HideWindow(window_); }
 void SdlDisplay::ToggleFullScreen() {
   full_screen_ = !full_screen_;
   SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // In full screen the keyboard is the PC's alone, so that the keys a
+  // desktop keeps for itself (Alt-F4, Ctrl-F1...) reach the program; F11
+  // gives them back.
+  SDL_SetWindowKeyboardGrab(window_, full_screen_ ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlDisplay::Flash() {
