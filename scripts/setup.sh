@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libtermkey-dev libchafa-dev libglib2.0-dev libvterm-dev
   tmux chafa
+  libsdl2-dev zlib1g-dev console-data xvfb xauth xdotool x11-apps
   fd-find  # bench_cleanup times fd beside find
 )
 # Manual pages, the Debian package, and the checks of the installed files.

@@ -18,6 +18,7 @@
 
 #include "platform/frontend/headless/headless.h"
 #include "platform/frontend/terminal/terminal.h"
+#include "platform/frontend/window/window.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -33,16 +34,25 @@ bool ReadWhole(std::istream& in, std::string& text) {
 
 }  // namespace
 
+bool DisplayAvailable(const char* display, const char* wayland_display) {
+  return (display != nullptr && display[0] != '\0') ||
+         (wayland_display != nullptr && wayland_display[0] != '\0');
+}
+
 std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error) {
   const char* value = std::getenv("PC_DISPLAY");
   if (value == nullptr || value[0] == '\0') {
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? FrontEndKind::kTerminal
-                                                         : FrontEndKind::kHeadless;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return FrontEndKind::kTerminal;
+    return DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))
+               ? FrontEndKind::kWindow
+               : FrontEndKind::kHeadless;
   }
   const std::string name = value;
   if (name == "terminal") return FrontEndKind::kTerminal;
+  if (name == "window") return FrontEndKind::kWindow;
   if (name == "headless") return FrontEndKind::kHeadless;
-  error = "PC_DISPLAY: unknown display \"" + name + "\" (use \"terminal\" or \"headless\")";
+  error =
+      "PC_DISPLAY: unknown display \"" + name + "\" (use \"terminal\", \"window\" or \"headless\")";
   return std::nullopt;
 }
 
@@ -57,6 +67,9 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
   std::unique_ptr<FrontEnd> front_end;
   if (*kind == FrontEndKind::kTerminal) {
     front_end = MakeTerminalFrontEnd();
+  } else if (*kind == FrontEndKind::kWindow) {
+    front_end = MakeWindowFrontEnd(program_invocation_short_name, error);
+    if (!front_end) return nullptr;
   } else {
     // The whole script is read and checked before the program starts.
     std::string text;

@@ -46,9 +46,12 @@ struct Machine {
   void Bell();
 };
 
-// Which front end PC_DISPLAY asks for ("terminal", "headless"), the terminal
-// by default when standard input and output are terminals.
-enum class FrontEndKind { kTerminal, kHeadless };
+// Which front end PC_DISPLAY asks for ("terminal", "window", "headless"). By
+// default: the terminal when standard input and output are terminals, else
+// the window when a desktop display is there, else headless.
+enum class FrontEndKind { kTerminal, kWindow, kHeadless };
+// Whether DISPLAY or WAYLAND_DISPLAY (either may be null) names a display.
+bool DisplayAvailable(const char* display, const char* wayland_display);
 std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error);
 
 // Builds the machine a program runs on from the environment: PC_DRIVES,

@@ -57,7 +57,7 @@ class EnvironmentTest : public ::testing::Test {
     std::cin.rdbuf(stdin_text_.rdbuf());
   }
 
-  static constexpr const char* kNames[] = {"PC_DISPLAY", "PC_KEYS", "PC_DRIVES", "PC_HEAP"};
+  static constexpr const char* kNames[] = {"PC_DISPLAY", "PC_KEYS", "PC_DRIVES", "PC_HEAP", "DISPLAY", "WAYLAND_DISPLAY"};
   std::map<std::string, std::optional<std::string>> saved_;
   std::filesystem::path root_;
   std::istringstream stdin_text_;
@@ -81,7 +81,7 @@ TEST_F(EnvironmentTest, Display_UnsetFollowsWhetherStdioIsTerminal) {
 }
 
 TEST_F(EnvironmentTest, Display_UnknownValueRefusedNamingVariable) {
-  for (const char* value : {"window", "Headless ", "x"}) {
+  for (const char* value : {"Window", "Headless ", "x"}) {
     std::string error;
     Set("PC_DISPLAY", value);
     EXPECT_EQ(FrontEndFromEnvironment(error), std::nullopt) << value;

@@ -1,0 +1,297 @@
+// Window presenting speed through the offscreen video driver and the
+// renderer the window uses: one VGA frame and one full text screen at 1x
+// and 2x; and the movie at frame delay 0 in a window against the same movie
+// headless, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "picture_maker/canvas.h"
+#include "picture_maker/encoder.h"
+#include "picture_maker/plot.h"
+#include "platform/frontend/headless/headless.h"
+#include "platform/frontend/window/sdl_display.h"
+#include "platform/frontend/window/text_raster.h"
+#include "platform/frontend/window/window_front_end.h"
+#include "viewer/display/movie.h"
+#include "viewer/shell/viewer_state.h"
+#include "viewer/store/picture_store.h"
+
+namespace {
+
+using pc::window::Rect;
+using pc::window::Size;
+
+constexpr int kFiles = 100;
+// Frames a movie run shows: a hundred passes through the files, a fraction
+// of a second, long enough for the window to present a good number of them
+// at its pace.
+constexpr int kFrames = 10000;
+constexpr std::uint16_t kVgaTypeWord = 38559;
+
+std::unique_ptr<pc::window::SdlDisplay> OffscreenDisplay(Size size) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  pc::window::DisplayOptions options;
+  options.size = size;
+  options.hidden = true;
+  std::string error;
+  auto display = pc::window::SdlDisplay::Open(options, error);
+  if (!display) std::fprintf(stderr, "no offscreen window: %s\n", error.c_str());
+  return display;
+}
+
+const pc::window::PcFont& Font() {
+  static const pc::window::PcFont font = [] {
+    std::string error;
+    return pc::window::LoadPsfFont(pc::window::kDefaultFontPath, error)
+        .value_or(pc::window::PcFont{});
+  }();
+  return font;
+}
+
+// Two plot-like VGA frames, so that every present uploads a new picture.
+pc::Frame VgaFrame(int shift) {
+  pc::Frame frame;
+  frame.width = 640;
+  frame.height = 480;
+  frame.rgb.assign(640 * 480 * 3, 0);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool ink = x % 64 == shift || y % 48 == 0 || ((x * x / 97 + y + shift) % 53) == 0;
+      std::uint8_t* pixel = &frame.rgb[static_cast<std::size_t>((y * 640 + x) * 3)];
+      pixel[0] = ink ? 0xAA : 0x00, pixel[1] = ink ? 0xAA : 0x00, pixel[2] = ink ? 0x55 : 0xAA;
+    }
+  }
+  return frame;
+}
+
+void BM_PresentVgaFrame(benchmark::State& state) {
+  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  auto display = OffscreenDisplay(size);
+  if (!display) {
+    state.SkipWithError("no offscreen window");
+    return;
+  }
+  const pc::Frame frames[2] = {VgaFrame(0), VgaFrame(1)};
+  int i = 0;
+  for (auto _ : state) {
+    display->Draw(frames[i], Rect{0, 0, 640, 480});
+    i ^= 1;
+  }
+  state.SetLabel(display->RendererName());
+}
+BENCHMARK(BM_PresentVgaFrame)
+    ->Args({640, 480})
+    ->Args({1280, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PresentTextScreen(benchmark::State& state) {
+  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  auto display = OffscreenDisplay(size);
+  if (!display) {
+    state.SkipWithError("no offscreen window");
+    return;
+  }
+  pc::TextScreen screen;
+  screen.Clear(0x1F);
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    for (int column = 0; column < pc::kTextColumns; ++column) {
+      screen.At(column, row) =
+          pc::Cell{static_cast<std::uint8_t>(33 + (row * 80 + column) % 200), 0x1E};
+    }
+  }
+  pc::Frame frame;
+  for (auto _ : state) {
+    // A full screen each time: drawn from the cells, uploaded, scaled, presented.
+    screen.At(0, 0).character ^= 1;
+    pc::window::DrawTextScreen(screen, Font(), true, frame);
+    display->Draw(frame, Rect{0, 0, frame.width, frame.height});
+  }
+}
+BENCHMARK(BM_PresentTextScreen)
+    ->Args({640, 480})
+    ->Args({1280, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The 100 movie files, written once into a temporary C: drive.
+class MovieFiles {
+ public:
+  MovieFiles() {
+    std::string templ = (std::filesystem::temp_directory_path() / "bench-window-XXXXXX").string();
+    root_ = mkdtemp(templ.data());
+    for (int i = 0; i < kFiles; ++i) {
+      picture_maker::Canvas canvas(picture_maker::Layout::kVga);
+      picture_maker::DrawPlot(
+          canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola}, i * 7});
+      auto encoded = picture_maker::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
+      if (!encoded) std::abort();
+      char name[16];
+      std::snprintf(name, sizeof name, "F%03d.CMP", i);
+      std::ofstream(root_ / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(encoded->data()),
+                 static_cast<std::streamsize>(encoded->size()));
+      names_.push_back(std::string("C:\\") + name);
+    }
+  }
+  ~MovieFiles() { std::filesystem::remove_all(root_); }
+  const std::filesystem::path& root() const { return root_; }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::filesystem::path root_;
+  std::vector<std::string> names_;
+};
+
+MovieFiles& Files() {
+  static MovieFiles files;
+  return files;
+}
+
+// Forwards to a front end and counts the pictures the movie copies to the
+// screen (a present in a graphics mode after the mode's own); with `stop`,
+// presses Esc at the poll after kFrames of them, so that a run on the real
+// clock shows exactly kFrames frames.
+class CountFrames final : public pc::FrontEnd {
+ public:
+  CountFrames(std::unique_ptr<pc::FrontEnd> inner, bool stop)
+      : inner_(std::move(inner)), stop_(stop) {}
+  void Start(pc::Machine& m) override { inner_->Start(m); }
+  void WaitForKey(pc::Machine& m) override { inner_->WaitForKey(m); }
+  void Poll(pc::Machine& m) override {
+    inner_->Poll(m);
+    if (stop_ && frames >= kFrames && !m.keyboard.Available()) m.keyboard.PushChar(27);
+  }
+  void Delay(pc::Machine& m, std::uint32_t delay_ms) override { inner_->Delay(m, delay_ms); }
+  void Present(pc::Machine& m) override {
+    if (m.adapter.mode() != pc::VideoMode::kText) {
+      if (graphics_presents_++ > 0) ++frames;
+    }
+    inner_->Present(m);
+  }
+  void Bell(pc::Machine& m) override { inner_->Bell(m); }
+  void Finish(pc::Machine& m) override { inner_->Finish(m); }
+  int frames = 0;
+
+ private:
+  std::unique_ptr<pc::FrontEnd> inner_;
+  bool stop_ = false;
+  int graphics_presents_ = 0;
+};
+
+struct MovieRig {
+  std::ostringstream out;
+  std::unique_ptr<pc::Machine> machine;
+  std::unique_ptr<zorivan::Viewer> viewer;
+  pc::window::WindowFrontEnd* window = nullptr;
+  CountFrames* counter = nullptr;
+
+  // `in_window`: a 1280 x 960 offscreen window; else headless, stopped by a
+  // key due after kFrames polls of the virtual clock (1 ms each).
+  explicit MovieRig(bool in_window) {
+    machine = pc::MakeHeadlessMachine(in_window ? "" : "+" + std::to_string(kFrames) + " Esc", out,
+                                      Files().root().string());
+    std::unique_ptr<pc::FrontEnd> inner = std::move(machine->front_end);
+    if (in_window) {
+      auto display = OffscreenDisplay(Size{1280, 960});
+      if (!display) return;
+      auto front_end = std::make_unique<pc::window::WindowFrontEnd>(
+          std::move(display), Font(), pc::window::WindowOptions{}, out);
+      window = front_end.get();
+      inner = std::move(front_end);
+    }
+    auto counting = std::make_unique<CountFrames>(std::move(inner), in_window);
+    counter = counting.get();
+    machine->front_end = std::move(counting);
+    if (in_window) machine->front_end->Start(*machine);
+    viewer = std::make_unique<zorivan::Viewer>(*machine, std::vector<std::string>{"C:\\"});
+    viewer->path_name = "C:\\";
+    viewer->screen_type = "vga";
+    viewer->foreground_colour = 14;  // as the samples' environ.par: every frame shows its plot
+    viewer->background_colour = 1;
+    viewer->file_spec = "*.cmp";
+    zorivan::AllocateLoadBuffer(*viewer);
+    for (int i = 0; i < kFiles; ++i) viewer->disk_file_list[i] = Files().names()[i];
+    viewer->disk_file_count = kFiles;
+    viewer->disk_list_pending = false;
+  }
+};
+
+void Movie(benchmark::State& state, bool in_window) {
+  std::int64_t frames = 0;
+  std::uint64_t presents = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MovieRig rig(in_window);
+    if (in_window && rig.window == nullptr) {
+      state.SkipWithError("no offscreen window");
+      break;
+    }
+    state.ResumeTiming();
+    zorivan::PlayMovie(*rig.viewer, 0.0);
+    state.PauseTiming();
+    if (rig.counter->frames != kFrames || !rig.viewer->status_message.empty()) {
+      state.SkipWithError("the movie did not show its frames");
+      break;
+    }
+    frames += kFrames;
+    if (rig.window != nullptr) presents += rig.window->presents();
+    state.ResumeTiming();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  if (in_window) {
+    state.counters["presents_per_movie"] =
+        static_cast<double>(presents) /
+        static_cast<double>(std::max<std::int64_t>(frames / kFrames, 1));
+  }
+}
+void BM_MovieHeadless(benchmark::State& state) { Movie(state, false); }
+void BM_MovieWindow(benchmark::State& state) { Movie(state, true); }
+BENCHMARK(BM_MovieHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovieWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Collects each benchmark's time an iteration for the lines printed at the end.
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.iterations > 0 && !run.error_occurred) {
+        seconds[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto& s = reporter.seconds;
+  if (auto vga = s.find("BM_PresentVgaFrame/640/480/real_time"); vga != s.end()) {
+    std::printf("VGA frame presented at 1x: %.3f ms (aim: under 2 ms)\n", vga->second * 1e3);
+  }
+  const auto headless = s.find("BM_MovieHeadless/real_time");
+  const auto window = s.find("BM_MovieWindow/real_time");
+  if (headless != s.end() && window != s.end() && window->second > 0) {
+    std::printf("movie frame rate, window / headless: %.2f (aim: at least 0.8)\n",
+                headless->second / window->second);
+  }
+  return 0;
+}

@@ -1,0 +1,76 @@
+// Windows for in-process tests: SDL's offscreen video driver, so nothing
+// needs a desktop, with the renderer the front end uses by default.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/frontend/headless/headless.h"
+#include "platform/frontend/window/psf_font.h"
+#include "platform/frontend/window/sdl_display.h"
+#include "platform/frontend/window/window_front_end.h"
+#include "platform/machine/machine.h"
+
+namespace pc::window {
+
+inline std::unique_ptr<SdlDisplay> OpenTestDisplay(Size size) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  DisplayOptions options;
+  options.title = "test";
+  options.size = size;
+  options.hidden = true;
+  std::string error;
+  auto display = SdlDisplay::Open(options, error);
+  EXPECT_NE(display, nullptr) << error;
+  return display;
+}
+
+inline const PcFont& TestFont() {
+  static const PcFont font = [] {
+    std::string error;
+    auto loaded = LoadPsfFont(kDefaultFontPath, error);
+    if (!loaded) ADD_FAILURE() << error;
+    return loaded.value_or(PcFont{});
+  }();
+  return font;
+}
+
+// A machine over `c_drive` whose front end is a hidden window of `size`
+// that keeps what it last drew; `out` receives the front end's output.
+struct WindowRig {
+  std::ostringstream out;
+  std::unique_ptr<Machine> machine;
+  WindowFrontEnd* front_end = nullptr;
+
+  WindowRig(Size size, const std::string& c_drive = "/tmp", WindowOptions options = {}) {
+    machine = MakeHeadlessMachine("", out, c_drive);
+    auto display = OpenTestDisplay(size);
+    if (!display) return;
+    options.keep_last_drawn = true;
+    auto window = std::make_unique<WindowFrontEnd>(std::move(display), TestFont(), options, out);
+    front_end = window.get();
+    machine->front_end = std::move(window);
+  }
+  bool ok() const { return front_end != nullptr; }
+};
+
+// A wait for a key that a pushed text event ends: the window draws what
+// changed before it waits (a poll may leave that for later).
+inline void WaitThroughAKey(Machine& machine) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.text[0] = 'k';
+  SDL_PushEvent(&event);
+  EXPECT_EQ(machine.ReadKey(), 'k');
+}
+
+inline std::array<std::uint8_t, 3> PixelAt(const Frame& frame, int x, int y) {
+  const std::size_t at = (static_cast<std::size_t>(y) * frame.width + x) * 3;
+  return {frame.rgb[at], frame.rgb[at + 1], frame.rgb[at + 2]};
+}
+
+}  // namespace pc::window
