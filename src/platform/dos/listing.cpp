@@ -82,14 +82,15 @@ bool IsDotOrDotDot(const char* name) {
 // directory open as `fd`, from where its position stands; 0, or the errno of
 // a failed read. getdents64 straight into a buffer, so that a listing costs
 // the open and the reads alone, and the descriptor stays ours for fstatat.
-template <typename Each>
-int ForEachEntry(int fd, Each each) {
+template <typename Batch, typename Each>
+int ForEachEntry(int fd, Batch batch, Each each) {
   alignas(dirent64) std::array<char, 32 * 1024> buffer;
   for (;;) {
     const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
+    batch(static_cast<std::size_t>(got));
     for (ssize_t offset = 0; offset < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + offset);
       offset += e->d_reclen;
@@ -207,17 +208,22 @@ std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st
   }
   std::vector<HostEntry>& entries = listing->entries_;
   std::uint64_t content = 0;
-  const int read_error =
-      ForEachEntry(fd, [&](const char* name, std::uint64_t inode, unsigned char type) {
-        HostEntry entry;
+  const int read_error = ForEachEntry(
+      fd,
+      [&](std::size_t buffer_bytes) {
+        // Room for the names of the next buffer at once (a record takes 24
+        // bytes or more; most of ours take 32), instead of growing by steps.
+        entries.reserve(entries.size() + buffer_bytes / 32 + 1);
+      },
+      [&](const char* name, std::uint64_t inode, unsigned char type) {
+        HostEntry& entry = entries.emplace_back();
         entry.host_name = name;
         entry.type = type;
         entry.inode = inode;
         content += EntryPrint(entry);
         entry.attribute = ClassifyEntry(fd, name, type, entry.is_link, entry.target);
         if (entry.is_link) listing->has_links_ = true;
-        if (entry.host_name.front() == '.') entry.attribute |= attr::kHidden;
-        entries.push_back(std::move(entry));
+        if (name[0] == '.') entry.attribute |= attr::kHidden;
       });
   if (read_error != 0) {
     error_number = read_error;
@@ -294,14 +300,14 @@ void Listing::Remove(std::size_t index, const struct stat& st) {
 void Listing::Name() {
   // Most directories hold 8.3 names only: each shows as itself unless two
   // differ only in case, which equal templates tell.
-  const bool all_short = std::all_of(entries_.begin(), entries_.end(), [](const HostEntry& e) {
-    return dosname::IsShortName(e.host_name);
-  });
-  if (all_short) {
-    for (HostEntry& e : entries_) {
-      e.short_name = dosname::UpperAscii(e.host_name);
-      e.name_template = dosname::MakeTemplate(e.short_name);
+  bool all_short = true;
+  for (HostEntry& e : entries_) {
+    if (!dosname::ShortNameTemplate(e.host_name, e.name_template)) {
+      all_short = false;
+      break;
     }
+  }
+  if (all_short) {
     bool twins = false;
     if (entries_.size() <= kScannedEntries) {
       for (std::size_t i = 0; i < entries_.size() && !twins; ++i) {
@@ -317,19 +323,23 @@ void Listing::Name() {
           entries_.size(),
           [&](std::uint32_t i) -> const dosname::Template& { return entries_[i].name_template; });
     }
-    if (!twins) return;
+    if (!twins) {
+      for (HostEntry& e : entries_) e.short_name = dosname::TemplateName(e.name_template);
+      return;
+    }
   }
   std::vector<std::string_view> names;
   names.reserve(entries_.size());
   for (const HostEntry& e : entries_) names.push_back(e.host_name);
-  std::vector<std::string> short_names = dosname::AssignShortNames(names);
+  std::vector<dosname::Template> templates;
+  const std::vector<bool> named = dosname::AssignShortNameTemplates(names, templates);
   names.clear();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (short_names[i].empty()) continue;
+    if (!named[i]) continue;
     if (kept != i) entries_[kept] = std::move(entries_[i]);
-    entries_[kept].short_name = std::move(short_names[i]);
-    entries_[kept].name_template = dosname::MakeTemplate(entries_[kept].short_name);
+    entries_[kept].name_template = templates[i];
+    entries_[kept].short_name = dosname::TemplateName(templates[i]);
     ++kept;
   }
   entries_.resize(kept);
@@ -376,7 +386,6 @@ const DirEntry& Listing::Details(std::size_t index) {
   // The kind is the one the entry was listed and filtered with.
   d.attribute = static_cast<std::uint8_t>((d.attribute & attr::kReadOnly) | e.attribute);
   d.name = e.short_name;
-  d.host_path = HostPathOf(index);
   d.is_link = e.is_link;
   e.details_known = true;
   return d;
@@ -481,8 +490,9 @@ bool Listing::Confirm() {
   node_->set_at_start(false);
   std::uint64_t content = 0;
   std::size_t count = 0;
-  const int read_error =
-      ForEachEntry(fd, [&](const char* name, std::uint64_t inode, unsigned char type) {
+  const int read_error = ForEachEntry(
+      fd, [](std::size_t) {},
+      [&](const char* name, std::uint64_t inode, unsigned char type) {
         content += EntryPrint(name, inode, type);
         ++count;
       });

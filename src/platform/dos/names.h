@@ -42,6 +42,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // Whether a host name can show as itself, upper-cased: a 1-8 byte name and an
 // optional 1-3 byte extension of ASCII characters DOS allows in names.
 bool IsShortName(std::string_view host_name);
+// IsShortName, and when it is one, its template in `name_template` (the
+// template of the name upper-cased), in one pass over the name.
+bool ShortNameTemplate(std::string_view host_name, Template& name_template);
 
 // The 8.3 name of each host name of one directory (result parallel to the
 // input). A short name shows as itself in upper case; when several differ
@@ -50,5 +53,9 @@ bool IsShortName(std::string_view host_name);
 // host names, so the result depends only on the set of names. An empty
 // string when no alias is left (a million names on one basis).
 std::vector<std::string> AssignShortNames(std::span<const std::string_view> host_names);
+// The same, as templates (TemplateName gives the name): true for each name
+// given one, false where no alias was left.
+std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> host_names,
+                                           std::vector<Template>& templates);
 
 }  // namespace pc::dosname
