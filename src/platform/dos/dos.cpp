@@ -74,10 +74,12 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
         }
       }
     }
-    for (const std::uint32_t index : listing->NameOrder()) {
+    const dosname::TemplatePattern matcher(pattern_template);
+    const std::vector<std::uint32_t>& order = listing->NameOrder();
+    state->indexes.reserve(order.size());
+    for (const std::uint32_t index : order) {
       const dosfs::HostEntry& entry = listing->entry(index);
-      if (dosname::TemplateMatches(pattern_template, entry.name_template) &&
-          Eligible(entry.attribute, search_attribute)) {
+      if (matcher.Matches(entry.name_template) && Eligible(entry.attribute, search_attribute)) {
         state->indexes.push_back(index);
       }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -66,9 +67,20 @@ timespec CoarseNow() {
 // fingerprint is the sum over its names, so that it does not depend on the
 // order the host lists them in and a removed entry can be taken out of it.
 std::uint64_t EntryPrint(std::string_view name, std::uint64_t inode, unsigned char type) {
-  // The library's string hash, then inode and kind mixed in (a 64-bit
+  // The name eight bytes at a time, then inode and kind mixed in (a 64-bit
   // multiplicative step each, so that the sum over entries stays spread).
-  std::uint64_t hash = std::hash<std::string_view>{}(name);
+  std::uint64_t hash = 0x94D049BB133111EBULL ^ name.size();
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, name.data() + at, name.size() - at);
+  hash = (hash ^ rest) * 0x94D049BB133111EBULL;
+  hash ^= hash >> 32;
   hash = (hash ^ inode) * 0x9E3779B97F4A7C15ULL;
   hash = (hash ^ type) * 0xBF58476D1CE4E5B9ULL;
   return hash ^ (hash >> 31);
@@ -151,7 +163,7 @@ bool TemplateIndex::Build(std::size_t count, At at) {
         slots_[slot] = i + 1;
         break;
       }
-      if (at(slots_[slot] - 1) == t) {
+      if (dosname::SameTemplate(at(slots_[slot] - 1), t)) {
         slots_.clear();
         return false;
       }
@@ -165,7 +177,7 @@ std::optional<std::uint32_t> TemplateIndex::Find(const dosname::Template& t, At 
   if (slots_.empty()) return std::nullopt;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = Hash(t) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    if (at(slots_[slot] - 1) == t) return slots_[slot] - 1;
+    if (dosname::SameTemplate(at(slots_[slot] - 1), t)) return slots_[slot] - 1;
   }
   return std::nullopt;
 }
@@ -312,7 +324,7 @@ void Listing::Name() {
     if (entries_.size() <= kScannedEntries) {
       for (std::size_t i = 0; i < entries_.size() && !twins; ++i) {
         for (std::size_t j = i + 1; j < entries_.size(); ++j) {
-          if (entries_[i].name_template == entries_[j].name_template) {
+          if (dosname::SameTemplate(entries_[i].name_template, entries_[j].name_template)) {
             twins = true;
             break;
           }
@@ -412,11 +424,13 @@ const std::vector<std::uint32_t>& Listing::NameOrder() {
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const dosname::Template& t = entries_[i].name_template;
     Key& key = keys[i];
-    for (std::size_t b = 0; b < 8; ++b)
-      key.name = (key.name << 8) | static_cast<unsigned char>(t[b]);
-    for (std::size_t b = 8; b < t.size(); ++b) {
-      key.extension = (key.extension << 8) | static_cast<unsigned char>(t[b]);
-    }
+    std::uint64_t name = 0;
+    std::memcpy(&name, t.data(), sizeof name);
+    // The first byte the highest (GCC's and clang's byte swap).
+    key.name = std::endian::native == std::endian::little ? __builtin_bswap64(name) : name;
+    key.extension = static_cast<std::uint32_t>(static_cast<unsigned char>(t[8])) << 16 |
+                    static_cast<std::uint32_t>(static_cast<unsigned char>(t[9])) << 8 |
+                    static_cast<unsigned char>(t[10]);
     key.index = i;
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -454,7 +468,7 @@ std::optional<std::size_t> Listing::FindTemplate(const dosname::Template& name_t
     return std::nullopt;
   }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].name_template == name_template) return i;
+    if (dosname::SameTemplate(entries_[i].name_template, name_template)) return i;
   }
   return std::nullopt;
 }

@@ -33,6 +33,17 @@ constexpr std::array<bool, 256> kNameChars = [] {
 
 bool IsNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 
+// Each name character upper-cased, '\0' for any other byte: a short name's
+// check and template in one look-up a byte.
+constexpr std::array<char, 256> kNameCharsUpper = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (!kNameChars[c]) continue;
+    table[c] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+  }
+  return table;
+}();
+
 void FillField(Template& t, std::size_t offset, std::size_t width, std::string_view text) {
   std::size_t position = 0;
   for (char c : text) {
@@ -214,15 +225,17 @@ bool ShortNameTemplate(std::string_view host_name, Template& name_template) {
   const std::size_t size = host_name.size();
   std::size_t i = 0;
   for (; i < size && host_name[i] != '.'; ++i) {
-    if (i == kNameBytes || !IsNameChar(host_name[i])) return false;
-    name_template[i] = UpperChar(host_name[i]);
+    const char upper = kNameCharsUpper[static_cast<unsigned char>(host_name[i])];
+    if (i == kNameBytes || upper == '\0') return false;
+    name_template[i] = upper;
   }
   if (i == 0) return false;
   if (i == size) return true;
   const std::size_t extension = ++i;  // past the dot; a second dot is no name character
   for (; i < size; ++i) {
-    if (i - extension == kExtensionBytes || !IsNameChar(host_name[i])) return false;
-    name_template[kNameBytes + i - extension] = UpperChar(host_name[i]);
+    const char upper = kNameCharsUpper[static_cast<unsigned char>(host_name[i])];
+    if (i - extension == kExtensionBytes || upper == '\0') return false;
+    name_template[kNameBytes + i - extension] = upper;
   }
   return i > extension;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,52 @@ Template MakeTemplate(std::string_view component);
 // Whether a name template matches a pattern template: all 11 bytes equal,
 // '?' in the pattern matching any byte (the padding blanks included).
 bool TemplateMatches(const Template& pattern, const Template& name);
+
+// Whether two templates are equal, in two loads of each (bytes 0-7 and 7-10):
+// listings compare many.
+inline bool SameTemplate(const Template& a, const Template& b) {
+  std::uint64_t a_head = 0;
+  std::uint64_t b_head = 0;
+  std::uint32_t a_tail = 0;
+  std::uint32_t b_tail = 0;
+  std::memcpy(&a_head, a.data(), sizeof a_head);
+  std::memcpy(&b_head, b.data(), sizeof b_head);
+  std::memcpy(&a_tail, a.data() + 7, sizeof a_tail);
+  std::memcpy(&b_tail, b.data() + 7, sizeof b_tail);
+  return a_head == b_head && a_tail == b_tail;
+}
+
+// TemplateMatches for one pattern against many names: the pattern's fixed
+// bytes as a mask and a value, compared in two loads (bytes 0-7 and 7-10).
+class TemplatePattern {
+ public:
+  explicit TemplatePattern(const Template& pattern) {
+    Template mask;
+    Template value;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const bool wild = pattern[i] == '?';
+      mask[i] = wild ? '\0' : static_cast<char>(0xFF);
+      value[i] = wild ? '\0' : pattern[i];
+    }
+    std::memcpy(&mask_head_, mask.data(), sizeof mask_head_);
+    std::memcpy(&value_head_, value.data(), sizeof value_head_);
+    std::memcpy(&mask_tail_, mask.data() + 7, sizeof mask_tail_);
+    std::memcpy(&value_tail_, value.data() + 7, sizeof value_tail_);
+  }
+  bool Matches(const Template& name) const {
+    std::uint64_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, name.data(), sizeof head);
+    std::memcpy(&tail, name.data() + 7, sizeof tail);
+    return (head & mask_head_) == value_head_ && (tail & mask_tail_) == value_tail_;
+  }
+
+ private:
+  std::uint64_t mask_head_ = 0;
+  std::uint64_t value_head_ = 0;
+  std::uint32_t mask_tail_ = 0;
+  std::uint32_t value_tail_ = 0;
+};
 
 // A hash of a template, for tables keyed by templates.
 std::size_t TemplateHash(const Template& name);
