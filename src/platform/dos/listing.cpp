@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <span>
 
 
 namespace pc::dosfs {
@@ -420,7 +421,14 @@ const std::vector<std::uint32_t>& Listing::NameOrder() {
     std::uint32_t extension = 0;
     std::uint32_t index = 0;
   };
-  std::vector<Key> keys(entries_.size());
+  // A directory's worth of keys fits on the stack; a large one has them made.
+  constexpr std::size_t kStackKeys = 64;
+  std::array<Key, kStackKeys> stack_keys;
+  std::vector<Key> heap_keys;
+  if (entries_.size() > kStackKeys) heap_keys.resize(entries_.size());
+  const std::span<Key> keys = entries_.size() > kStackKeys
+                                  ? std::span<Key>(heap_keys)
+                                  : std::span<Key>(stack_keys.data(), entries_.size());
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const dosname::Template& t = entries_[i].name_template;
     Key& key = keys[i];
@@ -575,7 +583,9 @@ void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t 
 void ListingCache::Add(std::shared_ptr<Listing> listing) {
   entries_ += listing->size();
   recent_.push_front(std::move(listing));
-  by_dir_[recent_.front()->host_dir()] = recent_.begin();
+  const std::string_view dir = recent_.front()->host_dir();
+  if (const auto found = by_dir_.find(dir); found != by_dir_.end()) Drop(found->second);
+  by_dir_.emplace(dir, recent_.begin());
   Trim();
 }
 

@@ -191,7 +191,8 @@ class ListingCache {
   void Drop(Position it);
 
   std::list<std::shared_ptr<Listing>> recent_;  // most recent first
-  std::unordered_map<std::string, Position> by_dir_;
+  // Keyed by the host path its listing's node holds, as long as the entry.
+  std::unordered_map<std::string_view, Position> by_dir_;
   std::size_t entries_ = 0;  // entries of all listings in `recent_`
 };
 
