@@ -393,7 +393,7 @@ const DirEntry& Listing::Details(std::size_t index) {
   const int fd = node_->Fd();
   if (fd >= 0 &&
       (fstatat(fd, name, &st, 0) == 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)) {
-    FillDetails(st, d);
+    FillDetails(st, d, &packed_time_);
     if (S_ISLNK(st.st_mode)) d.size = 0;  // a link to nothing
   }
   // The kind is the one the entry was listed and filtered with.
