@@ -13,7 +13,6 @@
 #include <iterator>
 #include <span>
 
-
 namespace pc::dosfs {
 namespace {
 

@@ -196,7 +196,8 @@ std::string TemplateName(const Template& name) {
   std::size_t size = base;
   if (extension > 0) {
     out[size++] = '.';
-    std::copy_n(name.begin() + kNameBytes, extension, out.begin() + static_cast<std::ptrdiff_t>(size));
+    std::copy_n(name.begin() + kNameBytes, extension,
+                out.begin() + static_cast<std::ptrdiff_t>(size));
     size += extension;
   }
   return std::string(out.data(), size);
@@ -280,8 +281,10 @@ std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> hos
     std::size_t& number = *last_number.Claim(AliasTemplate(basis, ""), 0).first;
     for (;;) {
       std::array<char, 24> suffix{'~'};
-      const auto converted = std::to_chars(suffix.data() + 1, suffix.data() + suffix.size(), ++number);
-      const std::string_view text(suffix.data(), static_cast<std::size_t>(converted.ptr - suffix.data()));
+      const auto converted =
+          std::to_chars(suffix.data() + 1, suffix.data() + suffix.size(), ++number);
+      const std::string_view text(suffix.data(),
+                                  static_cast<std::size_t>(converted.ptr - suffix.data()));
       if (text.size() >= kNameBytes) break;  // no room left for a basis character
       const Template candidate = AliasTemplate(basis, text);
       if (claimed.Claim(candidate, i).second) {
