@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "platform/dos/dos_impl.h"
 #include "platform/dos/listing.h"
@@ -70,26 +71,28 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
     if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
       for (std::string_view dot : {".", ".."}) {
         if (dosname::TemplateMatches(pattern_template, dosname::MakeTemplate(dot))) {
-          state->dots.emplace_back(dot == "." ? place.dir : parent, dot);
+          state->dots[state->dot_count++] = {dot == "." ? place.dir : parent, dot};
         }
       }
     }
-    for (const std::uint32_t index : listing->NameOrder()) {
+    const dosname::TemplatePattern matcher(pattern_template);
+    const std::vector<std::uint32_t>& order = listing->NameOrder();
+    state->indexes.reserve(order.size());
+    for (const std::uint32_t index : order) {
       const dosfs::HostEntry& entry = listing->entry(index);
-      if (dosname::TemplateMatches(pattern_template, entry.name_template) &&
-          Eligible(entry.attribute, search_attribute)) {
+      if (matcher.Matches(entry.name_template) && Eligible(entry.attribute, search_attribute)) {
         state->indexes.push_back(index);
       }
     }
-    if (state->dots.empty() && state->indexes.empty()) return error::kNoMoreFiles;
+    if (state->dot_count == 0 && state->indexes.empty()) return error::kNoMoreFiles;
     state->listing = std::move(listing);
     record.listed = std::move(state);
     return FindNext(record);
   }
-  auto matches = std::make_shared<std::vector<DirEntry>>();
+  std::optional<DirEntry> match;
   if (last == "." || last == "..") {
     if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
-      matches->push_back(DotEntry(last == "." ? *place.dir : *parent, last));
+      match = DotEntry(last == "." ? *place.dir : *parent, last);
     }
   } else if (!last.empty()) {
     // A name without wildcards finds what Open would open, long host names
@@ -97,12 +100,12 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
     if (std::optional<Impl::Found> found =
             Impl::LookUpIn(std::move(listing), error_number, place.dir, last)) {
       if (Eligible(found->entry().attribute, search_attribute)) {
-        matches->push_back(found->listing->Details(found->index));
+        match = found->listing->Details(found->index);
       }
     }
   }
-  if (matches->empty()) return error::kNoMoreFiles;
-  record.matches = std::move(matches);
+  if (!match) return error::kNoMoreFiles;
+  record.matches = std::make_shared<std::vector<DirEntry>>(1, std::move(*match));
   return FindNext(record);
 }
 
@@ -118,7 +121,7 @@ int Dos::FindNext(SearchRecord& record) {
   }
   const SearchState* listed = record.listed.get();
   if (listed == nullptr) return error::kNoMoreFiles;
-  if (position < listed->dots.size()) {
+  if (position < listed->dot_count) {
     ++record.next;
     const auto& [dir, name] = listed->dots[position];
     if (listed->detail != SearchDetail::kFull) {
@@ -131,7 +134,7 @@ int Dos::FindNext(SearchRecord& record) {
     }
     return 0;
   }
-  position -= listed->dots.size();
+  position -= listed->dot_count;
   if (position >= listed->indexes.size()) return error::kNoMoreFiles;
   ++record.next;
   const std::uint32_t index = listed->indexes[position];

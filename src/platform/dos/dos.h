@@ -47,7 +47,6 @@ struct DirEntry {
   std::uint16_t time = 0;       // hours 15-11, minutes 10-5, seconds/2 4-0
   std::uint16_t date = 0;       // year-1980 15-9, month 8-5, day 4-0
   std::uint32_t size = 0;       // bytes
-  std::string host_path;        // the host file it stands for (internal)
   bool is_link = false;         // a host symbolic link: a tree walk must not descend through it
   FileId id{};                  // what it names (the link's target for a link)
 };

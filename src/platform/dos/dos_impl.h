@@ -28,7 +28,9 @@ using DirRef = dosfs::DirRef;
 // returned) and entries of a listing (details read from the host when each is
 // returned, so that a search whose caller stops early reads no more).
 struct SearchState {
-  std::vector<std::pair<DirRef, std::string_view>> dots;  // "." then "..", when they match
+  // "." then "..", when they match: the first `dot_count`.
+  std::array<std::pair<DirRef, std::string_view>, 2> dots{};
+  std::size_t dot_count = 0;
   std::shared_ptr<dosfs::Listing> listing;
   std::vector<std::uint32_t> indexes;    // matching entries of `listing`, in order
   SearchDetail detail = SearchDetail::kFull;

@@ -36,12 +36,19 @@ void PackTimeDate(time_t t, std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-void FillDetails(const struct stat& st, DirEntry& entry) {
+void FillDetails(const struct stat& st, DirEntry& entry, PackedTimeMemo* memo) {
   entry.attribute = 0;
   if (S_ISDIR(st.st_mode)) entry.attribute |= attr::kDirectory;
   if (S_ISREG(st.st_mode)) entry.attribute |= attr::kArchive;
   if ((st.st_mode & S_IWUSR) == 0) entry.attribute |= attr::kReadOnly;
-  PackTimeDate(st.st_mtim.tv_sec, entry.time, entry.date);
+  const time_t host_time = st.st_mtim.tv_sec;
+  if (memo != nullptr && memo->known && memo->host_time == host_time) {
+    entry.time = memo->time;
+    entry.date = memo->date;
+  } else {
+    PackTimeDate(host_time, entry.time, entry.date);
+    if (memo != nullptr) *memo = PackedTimeMemo{true, host_time, entry.time, entry.date};
+  }
   // A FAT size field holds 32 bits; larger host files show the largest size.
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   entry.size = S_ISREG(st.st_mode)

@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iterator>
-
+#include <span>
 
 namespace pc::dosfs {
 namespace {
@@ -66,9 +67,20 @@ timespec CoarseNow() {
 // fingerprint is the sum over its names, so that it does not depend on the
 // order the host lists them in and a removed entry can be taken out of it.
 std::uint64_t EntryPrint(std::string_view name, std::uint64_t inode, unsigned char type) {
-  // The library's string hash, then inode and kind mixed in (a 64-bit
+  // The name eight bytes at a time, then inode and kind mixed in (a 64-bit
   // multiplicative step each, so that the sum over entries stays spread).
-  std::uint64_t hash = std::hash<std::string_view>{}(name);
+  std::uint64_t hash = 0x94D049BB133111EBULL ^ name.size();
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, name.data() + at, name.size() - at);
+  hash = (hash ^ rest) * 0x94D049BB133111EBULL;
+  hash ^= hash >> 32;
   hash = (hash ^ inode) * 0x9E3779B97F4A7C15ULL;
   hash = (hash ^ type) * 0xBF58476D1CE4E5B9ULL;
   return hash ^ (hash >> 31);
@@ -82,14 +94,15 @@ bool IsDotOrDotDot(const char* name) {
 // directory open as `fd`, from where its position stands; 0, or the errno of
 // a failed read. getdents64 straight into a buffer, so that a listing costs
 // the open and the reads alone, and the descriptor stays ours for fstatat.
-template <typename Each>
-int ForEachEntry(int fd, Each each) {
+template <typename Batch, typename Each>
+int ForEachEntry(int fd, Batch batch, Each each) {
   alignas(dirent64) std::array<char, 32 * 1024> buffer;
   for (;;) {
     const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
+    batch(static_cast<std::size_t>(got));
     for (ssize_t offset = 0; offset < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + offset);
       offset += e->d_reclen;
@@ -150,7 +163,7 @@ bool TemplateIndex::Build(std::size_t count, At at) {
         slots_[slot] = i + 1;
         break;
       }
-      if (at(slots_[slot] - 1) == t) {
+      if (dosname::SameTemplate(at(slots_[slot] - 1), t)) {
         slots_.clear();
         return false;
       }
@@ -164,7 +177,7 @@ std::optional<std::uint32_t> TemplateIndex::Find(const dosname::Template& t, At 
   if (slots_.empty()) return std::nullopt;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = Hash(t) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    if (at(slots_[slot] - 1) == t) return slots_[slot] - 1;
+    if (dosname::SameTemplate(at(slots_[slot] - 1), t)) return slots_[slot] - 1;
   }
   return std::nullopt;
 }
@@ -207,17 +220,22 @@ std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st
   }
   std::vector<HostEntry>& entries = listing->entries_;
   std::uint64_t content = 0;
-  const int read_error =
-      ForEachEntry(fd, [&](const char* name, std::uint64_t inode, unsigned char type) {
-        HostEntry entry;
+  const int read_error = ForEachEntry(
+      fd,
+      [&](std::size_t buffer_bytes) {
+        // Room for the names of the next buffer at once (a record takes 24
+        // bytes or more; most of ours take 32), instead of growing by steps.
+        entries.reserve(entries.size() + buffer_bytes / 32 + 1);
+      },
+      [&](const char* name, std::uint64_t inode, unsigned char type) {
+        HostEntry& entry = entries.emplace_back();
         entry.host_name = name;
         entry.type = type;
         entry.inode = inode;
         content += EntryPrint(entry);
         entry.attribute = ClassifyEntry(fd, name, type, entry.is_link, entry.target);
         if (entry.is_link) listing->has_links_ = true;
-        if (entry.host_name.front() == '.') entry.attribute |= attr::kHidden;
-        entries.push_back(std::move(entry));
+        if (name[0] == '.') entry.attribute |= attr::kHidden;
       });
   if (read_error != 0) {
     error_number = read_error;
@@ -294,19 +312,19 @@ void Listing::Remove(std::size_t index, const struct stat& st) {
 void Listing::Name() {
   // Most directories hold 8.3 names only: each shows as itself unless two
   // differ only in case, which equal templates tell.
-  const bool all_short = std::all_of(entries_.begin(), entries_.end(), [](const HostEntry& e) {
-    return dosname::IsShortName(e.host_name);
-  });
-  if (all_short) {
-    for (HostEntry& e : entries_) {
-      e.short_name = dosname::UpperAscii(e.host_name);
-      e.name_template = dosname::MakeTemplate(e.short_name);
+  bool all_short = true;
+  for (HostEntry& e : entries_) {
+    if (!dosname::ShortNameTemplate(e.host_name, e.name_template)) {
+      all_short = false;
+      break;
     }
+  }
+  if (all_short) {
     bool twins = false;
     if (entries_.size() <= kScannedEntries) {
       for (std::size_t i = 0; i < entries_.size() && !twins; ++i) {
         for (std::size_t j = i + 1; j < entries_.size(); ++j) {
-          if (entries_[i].name_template == entries_[j].name_template) {
+          if (dosname::SameTemplate(entries_[i].name_template, entries_[j].name_template)) {
             twins = true;
             break;
           }
@@ -317,19 +335,23 @@ void Listing::Name() {
           entries_.size(),
           [&](std::uint32_t i) -> const dosname::Template& { return entries_[i].name_template; });
     }
-    if (!twins) return;
+    if (!twins) {
+      for (HostEntry& e : entries_) e.short_name = dosname::TemplateName(e.name_template);
+      return;
+    }
   }
   std::vector<std::string_view> names;
   names.reserve(entries_.size());
   for (const HostEntry& e : entries_) names.push_back(e.host_name);
-  std::vector<std::string> short_names = dosname::AssignShortNames(names);
+  std::vector<dosname::Template> templates;
+  const std::vector<bool> named = dosname::AssignShortNameTemplates(names, templates);
   names.clear();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (short_names[i].empty()) continue;
+    if (!named[i]) continue;
     if (kept != i) entries_[kept] = std::move(entries_[i]);
-    entries_[kept].short_name = std::move(short_names[i]);
-    entries_[kept].name_template = dosname::MakeTemplate(entries_[kept].short_name);
+    entries_[kept].name_template = templates[i];
+    entries_[kept].short_name = dosname::TemplateName(templates[i]);
     ++kept;
   }
   entries_.resize(kept);
@@ -370,13 +392,12 @@ const DirEntry& Listing::Details(std::size_t index) {
   const int fd = node_->Fd();
   if (fd >= 0 &&
       (fstatat(fd, name, &st, 0) == 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)) {
-    FillDetails(st, d);
+    FillDetails(st, d, &packed_time_);
     if (S_ISLNK(st.st_mode)) d.size = 0;  // a link to nothing
   }
   // The kind is the one the entry was listed and filtered with.
   d.attribute = static_cast<std::uint8_t>((d.attribute & attr::kReadOnly) | e.attribute);
   d.name = e.short_name;
-  d.host_path = HostPathOf(index);
   d.is_link = e.is_link;
   e.details_known = true;
   return d;
@@ -399,15 +420,24 @@ const std::vector<std::uint32_t>& Listing::NameOrder() {
     std::uint32_t extension = 0;
     std::uint32_t index = 0;
   };
-  std::vector<Key> keys(entries_.size());
+  // A directory's worth of keys fits on the stack; a large one has them made.
+  constexpr std::size_t kStackKeys = 64;
+  std::array<Key, kStackKeys> stack_keys;
+  std::vector<Key> heap_keys;
+  if (entries_.size() > kStackKeys) heap_keys.resize(entries_.size());
+  const std::span<Key> keys = entries_.size() > kStackKeys
+                                  ? std::span<Key>(heap_keys)
+                                  : std::span<Key>(stack_keys.data(), entries_.size());
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const dosname::Template& t = entries_[i].name_template;
     Key& key = keys[i];
-    for (std::size_t b = 0; b < 8; ++b)
-      key.name = (key.name << 8) | static_cast<unsigned char>(t[b]);
-    for (std::size_t b = 8; b < t.size(); ++b) {
-      key.extension = (key.extension << 8) | static_cast<unsigned char>(t[b]);
-    }
+    std::uint64_t name = 0;
+    std::memcpy(&name, t.data(), sizeof name);
+    // The first byte the highest (GCC's and clang's byte swap).
+    key.name = std::endian::native == std::endian::little ? __builtin_bswap64(name) : name;
+    key.extension = static_cast<std::uint32_t>(static_cast<unsigned char>(t[8])) << 16 |
+                    static_cast<std::uint32_t>(static_cast<unsigned char>(t[9])) << 8 |
+                    static_cast<unsigned char>(t[10]);
     key.index = i;
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -445,7 +475,7 @@ std::optional<std::size_t> Listing::FindTemplate(const dosname::Template& name_t
     return std::nullopt;
   }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].name_template == name_template) return i;
+    if (dosname::SameTemplate(entries_[i].name_template, name_template)) return i;
   }
   return std::nullopt;
 }
@@ -481,8 +511,9 @@ bool Listing::Confirm() {
   node_->set_at_start(false);
   std::uint64_t content = 0;
   std::size_t count = 0;
-  const int read_error =
-      ForEachEntry(fd, [&](const char* name, std::uint64_t inode, unsigned char type) {
+  const int read_error = ForEachEntry(
+      fd, [](std::size_t) {},
+      [&](const char* name, std::uint64_t inode, unsigned char type) {
         content += EntryPrint(name, inode, type);
         ++count;
       });
@@ -551,7 +582,9 @@ void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t 
 void ListingCache::Add(std::shared_ptr<Listing> listing) {
   entries_ += listing->size();
   recent_.push_front(std::move(listing));
-  by_dir_[recent_.front()->host_dir()] = recent_.begin();
+  const std::string_view dir = recent_.front()->host_dir();
+  if (const auto found = by_dir_.find(dir); found != by_dir_.end()) Drop(found->second);
+  by_dir_.emplace(dir, recent_.begin());
   Trim();
 }
 

@@ -21,6 +21,16 @@
 
 namespace pc::dosfs {
 
+// The last host time turned into DOS's time and date: files of one directory
+// often share their second, and the local-time conversion is the dearest
+// part of an entry's details.
+struct PackedTimeMemo {
+  bool known = false;
+  time_t host_time = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+
 // One host entry of a listing.
 struct HostEntry {
   std::string host_name;        // the name on the host
@@ -155,6 +165,7 @@ class Listing {
   // Details of the entries, parallel to `entries_` once the first is read:
   // a listing that never returns details keeps its entries small.
   std::vector<DirEntry> details_;
+  PackedTimeMemo packed_time_;
   TemplateIndex by_template_;
   std::unordered_map<std::string_view, std::uint32_t> by_host_name_;
   std::vector<std::uint32_t> order_;
@@ -191,7 +202,8 @@ class ListingCache {
   void Drop(Position it);
 
   std::list<std::shared_ptr<Listing>> recent_;  // most recent first
-  std::unordered_map<std::string, Position> by_dir_;
+  // Keyed by the host path its listing's node holds, as long as the entry.
+  std::unordered_map<std::string_view, Position> by_dir_;
   std::size_t entries_ = 0;  // entries of all listings in `recent_`
 };
 
@@ -202,7 +214,8 @@ bool StatDirectory(const DirNode& node, struct stat& st);
 
 // The attribute (directory, read-only, archive), time, date, size and id DOS
 // shows for a host file; the hidden bit comes from the name, not from here.
-void FillDetails(const struct stat& st, DirEntry& entry);
+// `memo`, when given, keeps the last time conversion.
+void FillDetails(const struct stat& st, DirEntry& entry, PackedTimeMemo* memo = nullptr);
 
 // DOS's code for a host refusal (errno) to open a file that was found: 2 when
 // it vanished or cannot be reached, 4 when the host has no descriptor left,

@@ -1,9 +1,10 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 namespace pc::dosname {
 namespace {
@@ -18,12 +19,30 @@ char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// Characters a FAT short name may hold besides letters and digits. Blank,
+// Characters a FAT short name may hold: letters, digits and these. Blank,
 // '.', the wildcards, the separators and " [ ] : | < > + = ; , are refused.
-bool IsNameChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
+// A table, since every host name of a listing is checked byte by byte.
+constexpr std::array<bool, 256> kNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool IsNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
+
+// Each name character upper-cased, '\0' for any other byte: a short name's
+// check and template in one look-up a byte.
+constexpr std::array<char, 256> kNameCharsUpper = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (!kNameChars[c]) continue;
+    table[c] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+  }
+  return table;
+}();
 
 void FillField(Template& t, std::size_t offset, std::size_t width, std::string_view text) {
   std::size_t position = 0;
@@ -37,33 +56,35 @@ void FillField(Template& t, std::size_t offset, std::size_t width, std::string_v
   }
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // The characters of a host name that an alias can keep: upper-cased, blanks
 // and dots dropped, any other refused character (and each run of non-ASCII
-// bytes, one UTF-8 character or more) turned into '_'.
-std::string AliasCharacters(std::string_view text) {
-  std::string out;
+// bytes, one UTF-8 character or more) turned into '_'. The first N of them
+// are kept, all an alias shows; returns how many there are.
+template <std::size_t N>
+std::size_t AliasCharacters(std::string_view text, std::array<char, N>& out) {
+  std::size_t size = 0;
   bool previous_non_ascii = false;
   for (char c : text) {
+    if (size == N) break;
     if (!IsAscii(c)) {
-      if (!previous_non_ascii) out += '_';
+      if (!previous_non_ascii) out[size++] = '_';
       previous_non_ascii = true;
       continue;
     }
     previous_non_ascii = false;
     if (c == ' ' || c == '.') continue;
-    out += IsNameChar(c) ? UpperChar(c) : '_';
+    out[size++] = IsNameChar(c) ? UpperChar(c) : '_';
   }
-  return out;
+  return size;
 }
 
+// What an alias is built from: the first characters of the cleaned name and
+// the cleaned extension.
 struct AliasBasis {
-  std::string name;       // cleaned name part, not yet cut
-  std::string extension;  // cleaned, at most 3 bytes
+  std::array<char, kAliasBasisBytes> name{};
+  std::size_t name_size = 0;
+  std::array<char, kExtensionBytes> extension{};
+  std::size_t extension_size = 0;
 };
 
 // Leading dots are not an extension; the extension is what follows the last
@@ -74,13 +95,25 @@ AliasBasis MakeAliasBasis(std::string_view host_name) {
   AliasBasis basis;
   const std::size_t dot = rest.rfind('.');
   if (dot == std::string_view::npos) {
-    basis.name = AliasCharacters(rest);
+    basis.name_size = AliasCharacters(rest, basis.name);
   } else {
-    basis.name = AliasCharacters(rest.substr(0, dot));
-    basis.extension = AliasCharacters(rest.substr(dot + 1)).substr(0, kExtensionBytes);
+    basis.name_size = AliasCharacters(rest.substr(0, dot), basis.name);
+    basis.extension_size = AliasCharacters(rest.substr(dot + 1), basis.extension);
   }
-  if (basis.name.empty()) basis.name.push_back('_');
+  if (basis.name_size == 0) basis.name[basis.name_size++] = '_';
   return basis;
+}
+
+// The template of the alias with basis `basis` and number suffix `suffix`
+// ("~N"): as many basis characters as leave room for the suffix.
+Template AliasTemplate(const AliasBasis& basis, std::string_view suffix) {
+  Template t;
+  t.fill(' ');
+  const std::size_t keep = std::min(basis.name_size, kNameBytes - suffix.size());
+  std::copy_n(basis.name.begin(), keep, t.begin());
+  std::copy(suffix.begin(), suffix.end(), t.begin() + static_cast<std::ptrdiff_t>(keep));
+  std::copy_n(basis.extension.begin(), basis.extension_size, t.begin() + kNameBytes);
+  return t;
 }
 
 // The 8.3 names given out in one directory, by template: a valid 8.3 name
@@ -153,15 +186,21 @@ bool TemplateMatches(const Template& pattern, const Template& name) {
 }
 
 std::string TemplateName(const Template& name) {
-  const std::string_view view(name.data(), name.size());
-  const std::string_view base = TrimBlanks(view.substr(0, kNameBytes));
-  const std::string_view extension = TrimBlanks(view.substr(kNameBytes));
-  std::string out(base);
-  if (!extension.empty()) {
-    out += '.';
-    out += extension;
+  std::size_t base = kNameBytes;
+  while (base > 0 && name[base - 1] == ' ') --base;
+  std::size_t extension = kExtensionBytes;
+  while (extension > 0 && name[kNameBytes + extension - 1] == ' ') --extension;
+  // Built in place: at most 12 bytes, within the string's own buffer.
+  std::array<char, kNameBytes + 1 + kExtensionBytes> out{};
+  std::copy_n(name.begin(), base, out.begin());
+  std::size_t size = base;
+  if (extension > 0) {
+    out[size++] = '.';
+    std::copy_n(name.begin() + kNameBytes, extension,
+                out.begin() + static_cast<std::ptrdiff_t>(size));
+    size += extension;
   }
-  return out;
+  return std::string(out.data(), size);
 }
 
 bool HasWildcard(std::string_view component) {
@@ -182,36 +221,49 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsShortName(std::string_view host_name) {
-  const std::size_t dot = host_name.find('.');
-  const std::string_view base = host_name.substr(0, dot);
-  if (base.empty() || base.size() > kNameBytes) return false;
-  if (dot != std::string_view::npos) {
-    const std::string_view extension = host_name.substr(dot + 1);
-    if (extension.empty() || extension.size() > kExtensionBytes) return false;
-    if (!std::all_of(extension.begin(), extension.end(), IsNameChar)) return false;
+bool ShortNameTemplate(std::string_view host_name, Template& name_template) {
+  name_template.fill(' ');
+  const std::size_t size = host_name.size();
+  std::size_t i = 0;
+  for (; i < size && host_name[i] != '.'; ++i) {
+    const char upper = kNameCharsUpper[static_cast<unsigned char>(host_name[i])];
+    if (i == kNameBytes || upper == '\0') return false;
+    name_template[i] = upper;
   }
-  return std::all_of(base.begin(), base.end(), IsNameChar);
+  if (i == 0) return false;
+  if (i == size) return true;
+  const std::size_t extension = ++i;  // past the dot; a second dot is no name character
+  for (; i < size; ++i) {
+    const char upper = kNameCharsUpper[static_cast<unsigned char>(host_name[i])];
+    if (i - extension == kExtensionBytes || upper == '\0') return false;
+    name_template[kNameBytes + i - extension] = upper;
+  }
+  return i > extension;
 }
 
-std::vector<std::string> AssignShortNames(std::span<const std::string_view> host_names) {
+bool IsShortName(std::string_view host_name) {
+  Template ignored;
+  return ShortNameTemplate(host_name, ignored);
+}
+
+std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> host_names,
+                                           std::vector<Template>& templates) {
   const std::size_t count = host_names.size();
-  std::vector<std::string> result(count);
+  std::vector<bool> named(count);
+  templates.resize(count);
   // Every 8.3 name given out so far, and the host name that holds it.
   ClaimedNames claimed(count);
   std::vector<bool> is_short(count);
-  std::vector<Template> templates(count);
   for (std::size_t i = 0; i < count; ++i) {
-    is_short[i] = IsShortName(host_names[i]);
+    is_short[i] = ShortNameTemplate(host_names[i], templates[i]);
     if (!is_short[i]) continue;
-    templates[i] = MakeTemplate(host_names[i]);
     const auto [holder, inserted] = claimed.Claim(templates[i], i);
     if (!inserted && host_names[i] < host_names[*holder]) *holder = i;
   }
   std::vector<std::size_t> need_alias;
   for (std::size_t i = 0; i < count; ++i) {
     if (is_short[i] && *claimed.Claim(templates[i], i).first == i) {
-      result[i] = UpperAscii(host_names[i]);
+      named[i] = true;
       continue;
     }
     need_alias.push_back(i);
@@ -220,25 +272,37 @@ std::vector<std::string> AssignShortNames(std::span<const std::string_view> host
   // order the host lists them in.
   std::sort(need_alias.begin(), need_alias.end(),
             [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
-  // Next number to try per basis, so each alias costs a few probes at most
-  // and a directory of many similar names stays linear.
-  std::unordered_map<std::string, int> next_number;
+  // Next number to try per basis (its 6 name characters and extension, as a
+  // template), so each alias costs a few probes at most and a directory of
+  // many similar names stays linear.
+  ClaimedNames last_number(need_alias.size());
   for (std::size_t i : need_alias) {
     const AliasBasis basis = MakeAliasBasis(host_names[i]);
-    const std::string dotted_extension = basis.extension.empty() ? "" : "." + basis.extension;
-    int& number = next_number[basis.name.substr(0, kAliasBasisBytes) + dotted_extension];
+    std::size_t& number = *last_number.Claim(AliasTemplate(basis, ""), 0).first;
     for (;;) {
-      std::string suffix(1, '~');
-      suffix += std::to_string(++number);
-      if (suffix.size() >= kNameBytes) break;  // no room left for a basis character
-      const std::size_t keep = std::min(basis.name.size(), kNameBytes - suffix.size());
-      std::string candidate = basis.name.substr(0, std::min(keep, kAliasBasisBytes)) + suffix +
-                              dotted_extension;
-      if (claimed.Claim(MakeTemplate(candidate), i).second) {
-        result[i] = std::move(candidate);
+      std::array<char, 24> suffix{'~'};
+      const auto converted =
+          std::to_chars(suffix.data() + 1, suffix.data() + suffix.size(), ++number);
+      const std::string_view text(suffix.data(),
+                                  static_cast<std::size_t>(converted.ptr - suffix.data()));
+      if (text.size() >= kNameBytes) break;  // no room left for a basis character
+      const Template candidate = AliasTemplate(basis, text);
+      if (claimed.Claim(candidate, i).second) {
+        templates[i] = candidate;
+        named[i] = true;
         break;
       }
     }
+  }
+  return named;
+}
+
+std::vector<std::string> AssignShortNames(std::span<const std::string_view> host_names) {
+  std::vector<Template> templates;
+  const std::vector<bool> named = AssignShortNameTemplates(host_names, templates);
+  std::vector<std::string> result(host_names.size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (named[i]) result[i] = TemplateName(templates[i]);
   }
   return result;
 }

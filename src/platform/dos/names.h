@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +26,52 @@ Template MakeTemplate(std::string_view component);
 // '?' in the pattern matching any byte (the padding blanks included).
 bool TemplateMatches(const Template& pattern, const Template& name);
 
+// Whether two templates are equal, in two loads of each (bytes 0-7 and 7-10):
+// listings compare many.
+inline bool SameTemplate(const Template& a, const Template& b) {
+  std::uint64_t a_head = 0;
+  std::uint64_t b_head = 0;
+  std::uint32_t a_tail = 0;
+  std::uint32_t b_tail = 0;
+  std::memcpy(&a_head, a.data(), sizeof a_head);
+  std::memcpy(&b_head, b.data(), sizeof b_head);
+  std::memcpy(&a_tail, a.data() + 7, sizeof a_tail);
+  std::memcpy(&b_tail, b.data() + 7, sizeof b_tail);
+  return a_head == b_head && a_tail == b_tail;
+}
+
+// TemplateMatches for one pattern against many names: the pattern's fixed
+// bytes as a mask and a value, compared in two loads (bytes 0-7 and 7-10).
+class TemplatePattern {
+ public:
+  explicit TemplatePattern(const Template& pattern) {
+    Template mask;
+    Template value;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const bool wild = pattern[i] == '?';
+      mask[i] = wild ? '\0' : static_cast<char>(0xFF);
+      value[i] = wild ? '\0' : pattern[i];
+    }
+    std::memcpy(&mask_head_, mask.data(), sizeof mask_head_);
+    std::memcpy(&value_head_, value.data(), sizeof value_head_);
+    std::memcpy(&mask_tail_, mask.data() + 7, sizeof mask_tail_);
+    std::memcpy(&value_tail_, value.data() + 7, sizeof value_tail_);
+  }
+  bool Matches(const Template& name) const {
+    std::uint64_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, name.data(), sizeof head);
+    std::memcpy(&tail, name.data() + 7, sizeof tail);
+    return (head & mask_head_) == value_head_ && (tail & mask_tail_) == value_tail_;
+  }
+
+ private:
+  std::uint64_t mask_head_ = 0;
+  std::uint64_t value_head_ = 0;
+  std::uint32_t mask_tail_ = 0;
+  std::uint32_t value_tail_ = 0;
+};
+
 // A hash of a template, for tables keyed by templates.
 std::size_t TemplateHash(const Template& name);
 
@@ -42,6 +90,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // Whether a host name can show as itself, upper-cased: a 1-8 byte name and an
 // optional 1-3 byte extension of ASCII characters DOS allows in names.
 bool IsShortName(std::string_view host_name);
+// IsShortName, and when it is one, its template in `name_template` (the
+// template of the name upper-cased), in one pass over the name.
+bool ShortNameTemplate(std::string_view host_name, Template& name_template);
 
 // The 8.3 name of each host name of one directory (result parallel to the
 // input). A short name shows as itself in upper case; when several differ
@@ -50,5 +101,9 @@ bool IsShortName(std::string_view host_name);
 // host names, so the result depends only on the set of names. An empty
 // string when no alias is left (a million names on one basis).
 std::vector<std::string> AssignShortNames(std::span<const std::string_view> host_names);
+// The same, as templates (TemplateName gives the name): true for each name
+// given one, false where no alias was left.
+std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> host_names,
+                                           std::vector<Template>& templates);
 
 }  // namespace pc::dosname

@@ -148,7 +148,6 @@ int Dos::Impl::Locate(std::string_view path, Walk walk, Place& place) {
 
 DirEntry DotEntry(const DirNode& dir, std::string_view which) {
   DirEntry entry;
-  entry.host_path = dir.host_path();
   struct stat st {};
   const int fd = dir.Fd();
   if (fd >= 0 && fstat(fd, &st) == 0) dosfs::FillDetails(st, entry);

@@ -93,6 +93,46 @@ TEST(IsShortName, Table_AcceptsOnlyWhatDosCouldStore) {
   }
 }
 
+// The one-pass check and template agree with the plain ones: the template of
+// the upper-cased name exactly when it is a short name.
+TEST(ShortNameTemplate, AgreesWithIsShortNameAndMakeTemplate) {
+  const char* names[] = {"A.PIC",     "readme",       "ABCDEFGH.TXT", "~$TMP.{X}", "abcdefghi",
+                         "a.text",    "A.B.C",        ".bashrc",      "name.",     "a b",
+                         "plot7.pic", "x[1]",         "caf\xc3\xa9",  "",          "a.b",
+                         "Z.z",       "12345678.123", "1234567.1234", ".",         "a*.b"};
+  for (const char* name : names) {
+    dosname::Template t;
+    const bool is_short = dosname::ShortNameTemplate(name, t);
+    EXPECT_EQ(is_short, dosname::IsShortName(name)) << name;
+    if (is_short) {
+      EXPECT_EQ(t, dosname::MakeTemplate(dosname::UpperAscii(name))) << name;
+    }
+  }
+}
+
+// The mask-and-value matcher gives TemplateMatches' answer for every pair of
+// a table of patterns and names.
+TEST(TemplatePattern, AgreesWithTemplateMatches) {
+  const char* patterns[] = {"*.*",      "*",      "*.",         "?.PIC",
+                            "P???.PIC", "*.P?C",  "TRAZ.TRZ",   "????????.???",
+                            "A*",       "*.PICX", "LONGNAME.*", "."};
+  const char* names[] = {"A.PIC",        "README", "PLOT.PIC",     "P1.PIC", "TRAZ.TRZ", "LONGNAME",
+                         "LONGNAME.TXT", "A",      "ABCDEFGH.PIX", ".",      "..",       "Q.PC"};
+  for (const char* pattern : patterns) {
+    const dosname::Template pattern_template = dosname::MakeTemplate(pattern);
+    const dosname::TemplatePattern matcher(pattern_template);
+    for (const char* name : names) {
+      const dosname::Template name_template = dosname::MakeTemplate(name);
+      EXPECT_EQ(matcher.Matches(name_template),
+                dosname::TemplateMatches(pattern_template, name_template))
+          << pattern << " " << name;
+      EXPECT_EQ(dosname::SameTemplate(pattern_template, name_template),
+                pattern_template == name_template)
+          << pattern << " " << name;
+    }
+  }
+}
+
 // The short names of one directory holding exactly `names`.
 std::map<std::string, std::string> ShortNames(std::vector<std::string_view> names) {
   const std::vector<std::string> short_names = dosname::AssignShortNames(names);
