@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,6 +20,11 @@ const char* VideoModeName(VideoMode mode);  // "text", "hercules", "cga", "ega",
 // Video segments the programs write.
 inline constexpr std::uint16_t kSegmentB800 = 0xB800;  // 32 KiB: Hercules page 1, CGA
 inline constexpr std::uint16_t kSegmentA000 = 0xA000;  // 64 KiB: EGA/VGA (all planes at once)
+
+// Most events the adapter keeps: a slide show switching modes every frame
+// would otherwise grow the record without limit. When the record is full the
+// older half is dropped, so it always holds at least the last half of this.
+inline constexpr std::size_t kAdapterEventLimit = 4096;
 
 // Drivers of the graphics library.
 enum class GraphDriver { kCga, kEga, kVga };
@@ -90,7 +96,8 @@ class Adapter {
   // Palette register `reg` (0-15), a 6-bit rgbRGB value.
   std::uint8_t PaletteRegister(int reg) const { return palette_[reg & 15]; }
 
-  // Everything recorded since the last ClearEvents.
+  // What was recorded since the last ClearEvents, oldest first: everything,
+  // or at least the last kAdapterEventLimit / 2 events once more happened.
   const std::vector<AdapterEvent>& events() const { return events_; }
   void ClearEvents() { events_.clear(); }
 
@@ -111,7 +118,9 @@ class Adapter {
   bool display_enabled_ = true;
   bool graph_initialised_ = false;
   std::span<std::uint8_t> driver_memory_;  // the heap block the driver holds
-  std::vector<AdapterEvent> events_;
+  std::vector<AdapterEvent> events_;  // at most kAdapterEventLimit
+
+  void Record(AdapterEvent event);
 };
 
 }  // namespace pc
