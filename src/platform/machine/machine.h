@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/adapter/adapter.h"
 #include "platform/dos/dos.h"
@@ -50,11 +51,17 @@ struct Machine {
 // by default when standard input and output are terminals.
 enum class FrontEndKind { kTerminal, kHeadless };
 std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error);
+// The same for PC_DISPLAY given as `value` (empty: unset), `interactive`
+// saying whether standard input and output are terminals.
+std::optional<FrontEndKind> ParseFrontEndKind(std::string_view value, bool interactive,
+                                              std::string& error);
 
 // Builds the machine a program runs on from the environment: PC_DRIVES,
-// PC_HEAP, PC_DISPLAY and, for headless, PC_KEYS (else standard input).
-// nullptr with `error` set (naming the variable, or the script's line and
-// token) when something is malformed.
+// PC_HEAP, PC_DISPLAY and, for headless, PC_KEYS (else standard input; a
+// script of more than kKeyScriptMaxBytes is refused). nullptr with `error`
+// set (naming the variable, or the script's line and token) when something is
+// malformed. The string forms of the variables are Dos::ParseDrives,
+// ParseHeapBytes and ParseFrontEndKind.
 std::unique_ptr<Machine> MachineFromEnvironment(std::string& error);
 
 // Runs `program` on `machine` as a DOS program: Start, run with exit hooks,
