@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libtermkey-dev libchafa-dev libglib2.0-dev libvterm-dev
   tmux chafa
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
