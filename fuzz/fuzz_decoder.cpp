@@ -1,10 +1,10 @@
 // The compressed-picture decoder against the reference decoder: the same
 // picture for every input, every picture size and every destination.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-#include <algorithm>
 #include <vector>
 
 #include "reference_decoder.h"

@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -34,15 +34,16 @@ constexpr int kDeepLevels = 40;
 constexpr std::size_t kMaxCalls = 64;
 
 struct Fixture {
-  fs::path root;                     // C:
-  fs::path plain;                    // D:
+  fs::path root;                                     // C:
+  fs::path plain;                                    // D:
   std::map<fs::path, std::string> links_to_nothing;  // dangling or looping: path -> target
-  std::vector<fs::path> everything;  // every fixture entry, for the delete check
+  std::vector<fs::path> everything;                  // every fixture entry, for the delete check
 };
 
 void WriteFile(Fixture& fixture, const fs::path& path, std::string_view bytes) {
   const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    std::abort();
   close(fd);
   chmod(path.c_str(), 0444);
   fixture.everything.push_back(path);
@@ -76,8 +77,8 @@ const Fixture& TheFixture() {
     WriteFile(f, f.root / "traz.trz", "work");
     if (mkfifo((f.root / "pipe").c_str(), 0444) != 0) std::abort();
     f.everything.push_back(f.root / "pipe");
-    for (const auto& [name, target] : {std::pair{"loop1", "loop2"}, std::pair{"loop2", "loop1"},
-                                       std::pair{"dead", "nowhere"}}) {
+    for (const auto& [name, target] :
+         {std::pair{"loop1", "loop2"}, std::pair{"loop2", "loop1"}, std::pair{"dead", "nowhere"}}) {
       Link(f, f.root / name, target);
       f.links_to_nothing[f.root / name] = target;
     }
@@ -137,7 +138,8 @@ void CheckRecord(const pc::SearchRecord& record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Fixture& fixture = TheFixture();
-  pc::Dos dos(pc::Dos::DriveMap{{kDriveC, fixture.root.string()}, {kDriveD, fixture.plain.string()}});
+  pc::Dos dos(
+      pc::Dos::DriveMap{{kDriveC, fixture.root.string()}, {kDriveD, fixture.plain.string()}});
   dos.SetCurrentDrive(kDriveC);
   dos.ChangeDirectory("C:\\");
   Input input(data, size);
@@ -151,8 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1: {
         pc::SearchRecord record;
         const std::string pattern = input.Path();
-        int error = dos.FindFirst(pattern, input.Byte(), record,
-                                  op & 0x80 ? pc::SearchDetail::kNamesAndKinds : pc::SearchDetail::kFull);
+        int error =
+            dos.FindFirst(pattern, input.Byte(), record,
+                          op & 0x80 ? pc::SearchDetail::kNamesAndKinds : pc::SearchDetail::kFull);
         for (int n = 0; error == 0 && n < 64; ++n) {
           CheckRecord(record);
           error = dos.FindNext(record);
@@ -187,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (lstat(entry.c_str(), &st) == 0) continue;
             const auto link = fixture.links_to_nothing.find(entry);
             if (link == fixture.links_to_nothing.end()) {
-              std::fprintf(stderr, "fuzz_dos: Delete(\"%s\") removed %s\n", path.c_str(), entry.c_str());
+              std::fprintf(stderr, "fuzz_dos: Delete(\"%s\") removed %s\n", path.c_str(),
+                           entry.c_str());
               std::abort();
             }
             if (symlink(link->second.c_str(), entry.c_str()) != 0) std::abort();

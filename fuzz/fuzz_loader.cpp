@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
   std::ostringstream out;
-  auto machine = pc::MakeHeadlessMachine("", out, drive.string(), small_heap ? 90000 : pc::DefaultHeapBytes());
+  auto machine =
+      pc::MakeHeadlessMachine("", out, drive.string(), small_heap ? 90000 : pc::DefaultHeapBytes());
   zorivan::Viewer viewer(*machine, {});
   viewer.path_name = "C:\\";
   viewer.screen_type = screen_type;
@@ -105,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (loaded.file_name == old_name) return 0;  // refused; nothing was shown
   if (loaded.file_name != "C:\\" + name || !viewer.status_message.empty()) std::abort();
 
-  const std::uint16_t type_word =
-      compressed ? static_cast<std::uint16_t>(file[0] | (file[1] << 8)) : static_cast<std::uint16_t>(file.size());
+  const std::uint16_t type_word = compressed ? static_cast<std::uint16_t>(file[0] | (file[1] << 8))
+                                             : static_cast<std::uint16_t>(file.size());
   Shown shown{};
   if (!Expect(type_word, screen_type, shown)) std::abort();
   if (machine->adapter.mode() != shown.mode) std::abort();
@@ -114,14 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> picture;
   if (compressed) {
     const std::size_t used = std::min<std::size_t>(file.size() % 65536, kMaxCompressedRead);
-    picture = fuzzing::ReferenceDecode({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(used)},
-                                       zorivan::ScreenBytes(shown.kind));
+    picture =
+        fuzzing::ReferenceDecode({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(used)},
+                                 zorivan::ScreenBytes(shown.kind));
   } else {
     picture.assign(file.begin(), file.end());
   }
   if (picture.size() < shown.bytes) std::abort();
   const std::span<std::uint8_t> video = machine->adapter.Segment(zorivan::VideoSegment(shown.kind));
-  if (!std::equal(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(shown.bytes), video.begin())) {
+  if (!std::equal(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(shown.bytes),
+                  video.begin())) {
     std::abort();
   }
   return 0;

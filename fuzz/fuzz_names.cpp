@@ -81,12 +81,14 @@ bool IsShortShape(const std::string& name) {
   const std::size_t dot = name.find('.');
   const std::size_t base = std::min(dot, name.size());
   if (base == 0 || base > 8) return false;
-  if (dot != std::string::npos && (name.size() - dot - 1 > 3 || name.find('.', dot + 1) != std::string::npos)) {
+  if (dot != std::string::npos &&
+      (name.size() - dot - 1 > 3 || name.find('.', dot + 1) != std::string::npos)) {
     return false;
   }
   for (char c : name) {
     if (c >= 'a' && c <= 'z') return false;
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("*?/\\:\"<>|+=;,[] ").find(c) != std::string_view::npos) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("*?/\\:\"<>|+=;,[] ").find(c) != std::string_view::npos) {
       return false;
     }
   }

@@ -76,8 +76,9 @@ std::string_view TakeField(std::string_view& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const Drive& drive = TheDrive();
-  const std::size_t heap_bytes =
-      data[0] < std::size(kHeapBytes) * 16 ? kHeapBytes[data[0] % std::size(kHeapBytes)] : pc::DefaultHeapBytes();
+  const std::size_t heap_bytes = data[0] < std::size(kHeapBytes) * 16
+                                     ? kHeapBytes[data[0] % std::size(kHeapBytes)]
+                                     : pc::DefaultHeapBytes();
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string_view environ = TakeField(text);
   const std::string_view argument_text = TakeField(text);
@@ -90,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t script_ms = 0;
   for (pc::ScriptStep& step : script.steps) {
     if (step.timed) script_ms += step.delay_ms;
-    if (step.kind == pc::ScriptStep::Kind::kSnap) step.file = (fuzzing::ScratchDirectory() / "snap.png").string();
+    if (step.kind == pc::ScriptStep::Kind::kSnap)
+      step.file = (fuzzing::ScratchDirectory() / "snap.png").string();
   }
   if (script_ms > kMaxScriptMs) return 0;
 
@@ -98,15 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(drive.root / "environ.par", std::ios::binary | std::ios::trunc) << environ;
   std::vector<std::string> arguments;
   std::istringstream words{std::string(argument_text)};
-  for (std::string word; arguments.size() < kMaxArguments && words >> word;) arguments.push_back(word);
+  for (std::string word; arguments.size() < kMaxArguments && words >> word;)
+    arguments.push_back(word);
   if (arguments.empty()) arguments.push_back(".");
 
   std::ostringstream out;
   pc::HeadlessOptions options;
   options.stuck_poll_limit = kStuckPollLimit;
   pc::Machine machine(pc::Dos(pc::Dos::DriveMap{{kDriveC, drive.root.string()}}), heap_bytes,
-                      pc::MakeHeadlessFrontEnd(std::make_shared<const pc::KeyScript>(std::move(script)),
-                                               out, options));
+                      pc::MakeHeadlessFrontEnd(
+                          std::make_shared<const pc::KeyScript>(std::move(script)), out, options));
   machine.dos.SetCurrentDrive(kDriveC);
   machine.dos.ChangeDirectory("C:\\");
   const int exit_code = zorivan::RunZorivan(machine, arguments);

@@ -2,9 +2,9 @@
 // command line, and every file inside each directory named, one at a time.
 // The regular test build replays the committed corpora and past crashes
 // through it, so a regression shows on any compiler.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +19,8 @@ namespace {
 
 void Feed(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   if (!in.eof() && in.fail()) {
     std::fprintf(stderr, "replay: cannot read %s\n", file.c_str());
     std::exit(1);

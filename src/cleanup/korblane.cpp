@@ -49,7 +49,8 @@ int RunKorblane(const std::vector<std::string>& arguments, pc::Dos& dos, std::os
                 ScreenOptions options, const WalkHook& before_enter) {
   Screen screen(out, options);
   pc::Runtime runtime;
-  const int exit_code = runtime.RunProgram([&] { Korblane(arguments, dos, screen, before_enter); }, out);
+  const int exit_code =
+      runtime.RunProgram([&] { Korblane(arguments, dos, screen, before_enter); }, out);
   out.flush();
   return exit_code;
 }

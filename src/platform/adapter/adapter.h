@@ -118,7 +118,7 @@ class Adapter {
   bool display_enabled_ = true;
   bool graph_initialised_ = false;
   std::span<std::uint8_t> driver_memory_;  // the heap block the driver holds
-  std::vector<AdapterEvent> events_;  // at most kAdapterEventLimit
+  std::vector<AdapterEvent> events_;       // at most kAdapterEventLimit
 
   void Record(AdapterEvent event);
 };

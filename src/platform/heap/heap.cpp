@@ -41,8 +41,8 @@ namespace {
 // touched; nullptr for an empty one.
 std::uint8_t* MapArena(std::size_t bytes) {
   if (bytes == 0) return nullptr;
-  void* arena = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1, 0);
+  void* arena = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (arena == MAP_FAILED) {
     // As a failed allocation of the arena would: the machine cannot be built.
     std::fprintf(stderr, "heap: cannot reserve %zu bytes of address space\n", bytes);

@@ -97,7 +97,8 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
       source = "key script on standard input";
       const ReadOutcome outcome = ReadScript(std::cin, text);
       if (outcome != ReadOutcome::kRead) {
-        error = outcome == ReadOutcome::kTooLong ? TooLongMessage(source) : source + ": cannot be read";
+        error =
+            outcome == ReadOutcome::kTooLong ? TooLongMessage(source) : source + ": cannot be read";
         return nullptr;
       }
     }
@@ -113,8 +114,8 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
 }
 
 std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostream& out,
-                                             const std::string& c_drive,
-                                             std::size_t heap_bytes, std::string* error) {
+                                             const std::string& c_drive, std::size_t heap_bytes,
+                                             std::string* error) {
   std::string parse_error;
   auto parsed = ParseKeyScript(script, parse_error);
   if (!parsed) {

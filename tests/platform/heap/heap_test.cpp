@@ -240,13 +240,14 @@ TEST_P(ParseHeapBytesTest, DecimalBytesUpToOneGibibyte) {
   EXPECT_EQ(error.find("PC_HEAP") != std::string::npos, !GetParam().bytes.has_value()) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseHeapBytesTest,
-    ::testing::Values(HeapTextCase{"0", 0}, HeapTextCase{"300000", 300000},
-                      HeapTextCase{"1073741824", std::size_t{1} << 30},
-                      HeapTextCase{"1073741825", std::nullopt}, HeapTextCase{"", std::nullopt},
-                      HeapTextCase{"12k", std::nullopt}, HeapTextCase{" 1", std::nullopt},
-                      HeapTextCase{"18446744073709551617", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Texts, ParseHeapBytesTest,
+                         ::testing::Values(HeapTextCase{"0", 0}, HeapTextCase{"300000", 300000},
+                                           HeapTextCase{"1073741824", std::size_t{1} << 30},
+                                           HeapTextCase{"1073741825", std::nullopt},
+                                           HeapTextCase{"", std::nullopt},
+                                           HeapTextCase{"12k", std::nullopt},
+                                           HeapTextCase{" 1", std::nullopt},
+                                           HeapTextCase{"18446744073709551617", std::nullopt}));
 
 }  // namespace
 }  // namespace pc

@@ -9,9 +9,9 @@
 // Once the script is used up, every wait and every poll with an empty buffer
 // presses Ctrl-Break, so that a script that forgets to quit still ends. A
 // program that only polls can never get the plain key that comes next, so
-// after the stuck-poll limit (kStuckPollLimit unless set) of polls in a row with such a key next, the script is
-// stopped with a line that says why and Ctrl-Break, instead of spinning on
-// for ever.
+// after the stuck-poll limit (kStuckPollLimit unless set) of polls in a row
+// with such a key next, the script is stopped with a line that says why and
+// Ctrl-Break, instead of spinning on for ever.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
