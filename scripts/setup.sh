@@ -10,6 +10,7 @@ packages=(
   tmux chafa
   libsdl2-dev zlib1g-dev console-data xvfb xauth xdotool x11-apps
   fd-find  # bench_cleanup times fd beside find
+  clang-14 libclang-rt-14-dev
 )
 # Manual pages, the Debian package, and the checks of the installed files.
 packages+=(scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion libglib2.0-bin)

@@ -33,22 +33,24 @@ std::string StartDirectory(const std::vector<std::string>& arguments, const pc::
   return WithTrailingBackslash(arguments.front());
 }
 
-void Korblane(const std::vector<std::string>& arguments, pc::Dos& dos, Screen& screen) {
+void Korblane(const std::vector<std::string>& arguments, pc::Dos& dos, Screen& screen,
+              const WalkHook& before_enter) {
   screen.Banner();
   if (!arguments.empty() && arguments.front() == kUsageArgument) {
     screen.Usage();
     return;
   }
   const std::string start = StartDirectory(arguments, dos);
-  const WalkTotals totals = CleanDirectory(dos, start, screen);
+  const WalkTotals totals = CleanDirectory(dos, start, screen, before_enter);
   screen.Total(totals.freed_bytes);
 }
 
 int RunKorblane(const std::vector<std::string>& arguments, pc::Dos& dos, std::ostream& out,
-                ScreenOptions options) {
+                ScreenOptions options, const WalkHook& before_enter) {
   Screen screen(out, options);
   pc::Runtime runtime;
-  const int exit_code = runtime.RunProgram([&] { Korblane(arguments, dos, screen); }, out);
+  const int exit_code =
+      runtime.RunProgram([&] { Korblane(arguments, dos, screen, before_enter); }, out);
   out.flush();
   return exit_code;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cleanup/screen.h"
+#include "cleanup/tree_walk.h"
 #include "platform/dos/dos.h"
 
 namespace korblane {
@@ -19,13 +20,15 @@ inline constexpr std::string_view kUsageArgument = "?";
 std::string StartDirectory(const std::vector<std::string>& arguments, const pc::Dos& dos);
 
 // The program's steps: banner, then the usage text or the walk and the total.
-// A failed delete ends the program through pc::RunError.
-void Korblane(const std::vector<std::string>& arguments, pc::Dos& dos, Screen& screen);
+// A failed delete ends the program through pc::RunError. `before_enter` is
+// the walk's hook (see CleanDirectory).
+void Korblane(const std::vector<std::string>& arguments, pc::Dos& dos, Screen& screen,
+              const WalkHook& before_enter = {});
 
 // The whole program inside the run-time: runs Korblane, writes the
 // run-time's report ("Runtime error 005 at SSSS:OOOO.") to `out` after a
 // failed delete, and returns the exit code.
 int RunKorblane(const std::vector<std::string>& arguments, pc::Dos& dos, std::ostream& out,
-                ScreenOptions options);
+                ScreenOptions options, const WalkHook& before_enter = {});
 
 }  // namespace korblane

@@ -102,7 +102,8 @@ class VisitedDirectories {
 
 }  // namespace
 
-WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen) {
+WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen,
+                          const WalkHook& before_enter) {
   WalkTotals totals;
   std::vector<Level> stack;
   VisitedDirectories visited;
@@ -148,8 +149,18 @@ WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen) 
     if (entry.is_link || !visited.FirstVisit(entry.id)) continue;
     std::string child = top.dir + entry.name + '\\';
     screen.Searching(child);
+    if (before_enter) before_enter(child);
+    const pc::FileId listed_id = entry.id;
     // Gone since it was listed: its searches would fail, nothing to do.
     if (!position.EnterChild(entry.name)) continue;
+    // Replaced since it was listed (by a link out of the tree, say): what was
+    // entered is not the directory the listing found, so it is not walked.
+    // A file system mounted inside the tree reads the same way (the listing
+    // shows the directory it covers), so the walk keeps to one file system.
+    if (listed_id != pc::FileId{} && dos.Identify(position.Here(".")) != listed_id) {
+      position.Leave();
+      continue;
+    }
     visit(std::move(child));  // invalidates `top`
   }
   return totals;

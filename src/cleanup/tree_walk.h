@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ struct WalkTotals {
   std::int64_t files_removed = 0;
 };
 
+// Called by the walk just before it enters a directory, with the directory's
+// path as shown (ending in "\"), after the listing that found it: a test
+// changes the tree there to see the walk cope with a tree that changes under
+// it.
+using WalkHook = std::function<void(std::string_view dir)>;
+
 // Walks the tree below `start` (ending in "\"), showing progress and each
 // removal on `screen` and deleting every work file. A directory that cannot
 // be searched is passed over. A failed delete ends the program through
@@ -34,7 +41,10 @@ struct WalkTotals {
 // never followed and no directory is walked twice. The depth is bounded only
 // by the file system: the walk keeps its own stack of search records. The
 // current directory of the start's drive follows the walk, so that each DOS
-// call names one component, and is put back when the walk returns.
-WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen);
+// call names one component, and is put back when the walk returns. A
+// directory that is no longer the one listed when the walk enters it (it was
+// replaced, by a link for instance) is passed over.
+WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen,
+                          const WalkHook& before_enter = {});
 
 }  // namespace korblane

@@ -42,7 +42,8 @@ class Drive {
   }
 
   // Runs `exe` with `arguments` in `relative_cwd`, keys from `script`;
-  // `extra_env` entries ("NAME=value") are added to the environment.
+  // `extra_env` entries ("NAME=value") are added to the environment and
+  // take the place of the defaults of the same name.
   RunResult Run(const std::string& exe, const std::vector<std::string>& arguments,
                 const std::string& script, const std::string& relative_cwd = "",
                 const std::vector<std::string>& extra_env = {}) const {
@@ -51,9 +52,13 @@ class Drive {
     const std::filesystem::path out_path = keys.string() + ".out";
     const std::filesystem::path err_path = keys.string() + ".err";
 
-    std::vector<std::string> env = {"PC_DISPLAY=headless", "PC_KEYS=" + keys.string(),
-                                    "PC_DRIVES=C=" + root_.string()};
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    // The extra entries come first, so that one of them can stand in for a
+    // default below (the first of two equal names is the one read).
+    std::vector<std::string> env = extra_env;
+    for (std::string entry : {std::string("PC_DISPLAY=headless"), "PC_KEYS=" + keys.string(),
+                              "PC_DRIVES=C=" + root_.string()}) {
+      env.push_back(std::move(entry));
+    }
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
 
     std::vector<std::string> argv_text = {exe};

@@ -144,6 +144,16 @@ TEST_F(ZorivanTest, SmallHeap_GraphicsDriverThatDoesNotFitEndsNothing) {
       << run.out;
 }
 
+TEST_F(ZorivanTest, EndlessKeyScript_RefusedWithMessageAndExitCodeTwo) {
+  drive_.Write("environ.par", kEnviron);
+  RunResult run = Run({"."}, "q", "", {"PC_KEYS=/dev/zero"});
+  EXPECT_EQ(run.exit_code, 2) << run.err;
+  EXPECT_NE(run.err.find("PC_KEYS file \"/dev/zero\": longer than 16777216 bytes"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "") << "the program never started";
+}
+
 TEST_F(ZorivanTest, CtrlBreak_ReportsUnknownErrorWithExitCodeZero) {
   drive_.Write("environ.par", kEnviron);
   RunResult run = Run({"."}, "x");  // the script runs out: the keyboard gives Ctrl-Break

@@ -1,6 +1,7 @@
 #include "platform/adapter/adapter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/heap/heap.h"
 
@@ -50,6 +51,14 @@ const char* VideoModeName(VideoMode mode) {
 
 Adapter::Adapter() : b800_(kB800Bytes), a000_(kA000Bytes), palette_(kDefaultPalette) {}
 
+void Adapter::Record(AdapterEvent event) {
+  // Dropping half at once keeps the cost of a record constant on average.
+  if (events_.size() >= kAdapterEventLimit) {
+    events_.erase(events_.begin(), events_.begin() + kAdapterEventLimit / 2);
+  }
+  events_.push_back(std::move(event));
+}
+
 std::span<std::uint8_t> Adapter::Segment(std::uint16_t segment) {
   if (segment == kSegmentB800) return b800_;
   if (segment == kSegmentA000) return a000_;
@@ -57,7 +66,7 @@ std::span<std::uint8_t> Adapter::Segment(std::uint16_t segment) {
 }
 
 void Adapter::OutPort(std::uint16_t port, std::uint8_t value) {
-  events_.push_back({AdapterEvent::Kind::kPortWrite, port, value, GraphDriver::kCga, {}});
+  Record({AdapterEvent::Kind::kPortWrite, port, value, GraphDriver::kCga, {}});
   if (port == kHerculesConfig) {
     hercules_config_ = value;
   } else if (port == kHerculesModeControl) {
@@ -73,7 +82,7 @@ void Adapter::OutPort(std::uint16_t port, std::uint8_t value) {
 }
 
 void Adapter::BiosSetMode(std::uint8_t mode) {
-  events_.push_back({AdapterEvent::Kind::kBiosSetMode, 0, mode, GraphDriver::kCga, {}});
+  Record({AdapterEvent::Kind::kBiosSetMode, 0, mode, GraphDriver::kCga, {}});
   bool keep_memory = (mode & 0x80) != 0;  // bit 7: set the mode without clearing
   switch (mode & 0x7F) {
     case 2:
@@ -102,14 +111,14 @@ void Adapter::BiosSetMode(std::uint8_t mode) {
 }
 
 void Adapter::BiosSetPaletteRegister(std::uint8_t reg, std::uint8_t value) {
-  events_.push_back({AdapterEvent::Kind::kBiosSetPalette, reg, value, GraphDriver::kCga, {}});
+  Record({AdapterEvent::Kind::kBiosSetPalette, reg, value, GraphDriver::kCga, {}});
   // The attribute controller has sixteen 6-bit palette registers; the BIOS
   // ignores a register number beyond them.
   if (reg < palette_.size()) palette_[reg] = value & 0x3F;
 }
 
 bool Adapter::GraphInit(GraphDriver driver, const std::string& driver_directory, Heap& heap) {
-  events_.push_back({AdapterEvent::Kind::kGraphInit, 0, 0, driver, driver_directory});
+  Record({AdapterEvent::Kind::kGraphInit, 0, 0, driver, driver_directory});
   // Initialising again replaces the driver in memory rather than loading a
   // second copy beside it.
   if (graph_initialised_) {
@@ -143,7 +152,7 @@ bool Adapter::GraphInit(GraphDriver driver, const std::string& driver_directory,
 }
 
 void Adapter::GraphRestoreCrtMode() {
-  events_.push_back({AdapterEvent::Kind::kGraphRestoreCrt, 0, 0, GraphDriver::kCga, {}});
+  Record({AdapterEvent::Kind::kGraphRestoreCrt, 0, 0, GraphDriver::kCga, {}});
   // The programs only ever started from the 80 x 25 text mode, so that is
   // the mode restored, whatever mode is on.
   mode_ = VideoMode::kText;
@@ -151,7 +160,7 @@ void Adapter::GraphRestoreCrtMode() {
 }
 
 void Adapter::GraphClose(Heap& heap) {
-  events_.push_back({AdapterEvent::Kind::kGraphClose, 0, 0, GraphDriver::kCga, {}});
+  Record({AdapterEvent::Kind::kGraphClose, 0, 0, GraphDriver::kCga, {}});
   if (!graph_initialised_) return;
   heap.Free(driver_memory_);
   driver_memory_ = {};

@@ -34,6 +34,10 @@ struct ModeGeometry {
 ModeGeometry GeometryOf(VideoMode mode);
 // Offset in the video segment of the first byte of line `y`.
 std::size_t LineOffset(const ModeGeometry& geometry, int y);
+// Most events the adapter keeps: a slide show switching modes every frame
+// would otherwise grow the record without limit. When the record is full the
+// older half is dropped, so it always holds at least the last half of this.
+inline constexpr std::size_t kAdapterEventLimit = 4096;
 
 // Drivers of the graphics library.
 enum class GraphDriver { kCga, kEga, kVga };
@@ -106,7 +110,8 @@ class Adapter {
   // Palette register `reg` (0-15), a 6-bit rgbRGB value.
   std::uint8_t PaletteRegister(int reg) const { return palette_[reg & 15]; }
 
-  // Everything recorded since the last ClearEvents.
+  // What was recorded since the last ClearEvents, oldest first: everything,
+  // or at least the last kAdapterEventLimit / 2 events once more happened.
   const std::vector<AdapterEvent>& events() const { return events_; }
   void ClearEvents() { events_.clear(); }
 
@@ -127,7 +132,9 @@ class Adapter {
   bool display_enabled_ = true;
   bool graph_initialised_ = false;
   std::span<std::uint8_t> driver_memory_;  // the heap block the driver holds
-  std::vector<AdapterEvent> events_;
+  std::vector<AdapterEvent> events_;       // at most kAdapterEventLimit
+
+  void Record(AdapterEvent event);
 };
 
 }  // namespace pc

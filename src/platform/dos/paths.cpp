@@ -302,8 +302,17 @@ std::optional<std::string> Dos::HostPath(std::string_view path) const {
 }
 
 std::optional<FileId> Dos::Identify(std::string_view path) const {
-  const std::optional<std::string> host = HostPath(path);
   struct stat st {};
+  // A path that names a directory node itself ("." or a drive's current
+  // directory) is looked at through the node's descriptor, with no host path.
+  Impl::Place place;
+  if (impl_->Locate(path, Impl::Walk::kAllButLast, place) == 0 &&
+      (place.last == "." || (place.last.empty() && !place.names_nothing))) {
+    const int fd = place.dir->Fd();
+    if (fd < 0 || fstat(fd, &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+  const std::optional<std::string> host = HostPath(path);
   if (!host || stat(host->c_str(), &st) != 0) return std::nullopt;
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }

@@ -1,6 +1,9 @@
 #include "platform/heap/heap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -32,8 +35,31 @@ std::size_t DefaultHeapBytes() {
          kSlackBytes;
 }
 
+namespace {
+
+// A zero-filled arena of `bytes` whose pages the host supplies when first
+// touched; nullptr for an empty one.
+std::uint8_t* MapArena(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* arena = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (arena == MAP_FAILED) {
+    // As a failed allocation of the arena would: the machine cannot be built.
+    std::fprintf(stderr, "heap: cannot reserve %zu bytes of address space\n", bytes);
+    std::abort();
+  }
+  return static_cast<std::uint8_t*>(arena);
+}
+
+}  // namespace
+
+void Heap::ArenaUnmap::operator()(std::uint8_t* arena) const {
+  if (arena != nullptr) munmap(arena, bytes);
+}
+
 Heap::Heap(std::size_t capacity_bytes)
-    : capacity_bytes_(capacity_bytes), arena_(std::make_unique<std::uint8_t[]>(capacity_bytes)) {
+    : capacity_bytes_(capacity_bytes),
+      arena_(MapArena(capacity_bytes), ArenaUnmap{capacity_bytes}) {
   if (capacity_bytes_ > 0) free_.emplace(0, capacity_bytes_);
 }
 
@@ -95,7 +121,10 @@ std::size_t Heap::FreeBytes() const {
 std::optional<std::size_t> HeapBytesFromEnvironment(std::string& error) {
   const char* value = std::getenv("PC_HEAP");
   if (value == nullptr) return DefaultHeapBytes();
-  std::string text = value;
+  return ParseHeapBytes(value, error);
+}
+
+std::optional<std::size_t> ParseHeapBytes(std::string_view text, std::string& error) {
   std::size_t bytes = 0;
   bool valid = !text.empty();
   for (char c : text) {
@@ -107,7 +136,7 @@ std::optional<std::size_t> HeapBytesFromEnvironment(std::string& error) {
   }
   if (!valid || bytes > kMaxHeapBytes) {
     error = "PC_HEAP must be a number of bytes from 0 to " + std::to_string(kMaxHeapBytes) +
-            ", not \"" + text + "\"";
+            ", not \"" + std::string(text) + "\"";
     return std::nullopt;
   }
   return bytes;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -41,8 +42,16 @@ class Heap {
   std::size_t AllocationCount() const { return allocation_count_; }
 
  private:
+  // Returns the arena's pages to the host.
+  struct ArenaUnmap {
+    std::size_t bytes = 0;
+    void operator()(std::uint8_t* arena) const;
+  };
+
   std::size_t capacity_bytes_ = 0;
-  std::unique_ptr<std::uint8_t[]> arena_;
+  // An anonymous mapping: its pages read as zero and cost host memory only
+  // once written, so a large heap costs what the program uses of it.
+  std::unique_ptr<std::uint8_t, ArenaUnmap> arena_;
   std::map<std::size_t, std::size_t> free_;  // offset -> size, coalesced
   std::map<std::size_t, std::size_t> used_;  // offset -> size
   std::size_t allocation_count_ = 0;
@@ -52,5 +61,7 @@ class Heap {
 // set, naming PC_HEAP, when the value is malformed; DefaultHeapBytes() when
 // unset.
 std::optional<std::size_t> HeapBytesFromEnvironment(std::string& error);
+// The same for a value given as text (PC_HEAP set to `text`).
+std::optional<std::size_t> ParseHeapBytes(std::string_view text, std::string& error);
 
 }  // namespace pc

@@ -7,14 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/frontend/headless/headless.h"
 #include "platform/frontend/terminal/terminal.h"
@@ -27,9 +26,24 @@ namespace {
 // Drive number of C:.
 constexpr int kDriveC = 2;
 
-bool ReadWhole(std::istream& in, std::string& text) {
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+enum class ReadOutcome { kRead, kFailed, kTooLong };
+
+// Reads all of `in` into `text`, but never more than one byte beyond
+// kKeyScriptMaxBytes: an endless stream is refused, not read until memory
+// runs out.
+ReadOutcome ReadScript(std::istream& in, std::string& text) {
+  text.clear();
+  char block[64 * 1024];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    text.append(block, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kKeyScriptMaxBytes) return ReadOutcome::kTooLong;
+  }
+  return in.bad() ? ReadOutcome::kFailed : ReadOutcome::kRead;
+}
+
+std::string TooLongMessage(const std::string& source) {
+  return source + ": longer than " + std::to_string(kKeyScriptMaxBytes) + " bytes (" +
+         std::to_string(kKeyScriptMaxBytes >> 20) + " MiB), the most a key script may hold";
 }
 
 }  // namespace
@@ -41,13 +55,19 @@ bool DisplayAvailable(const char* display, const char* wayland_display) {
 
 std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error) {
   const char* value = std::getenv("PC_DISPLAY");
-  if (value == nullptr || value[0] == '\0') {
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return FrontEndKind::kTerminal;
-    return DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))
-               ? FrontEndKind::kWindow
-               : FrontEndKind::kHeadless;
+  return ParseFrontEndKind(value == nullptr ? std::string_view() : std::string_view(value),
+                           isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
+                           DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")),
+                           error);
+}
+
+std::optional<FrontEndKind> ParseFrontEndKind(std::string_view value, bool interactive,
+                                              bool display_available, std::string& error) {
+  if (value.empty()) {
+    if (interactive) return FrontEndKind::kTerminal;
+    return display_available ? FrontEndKind::kWindow : FrontEndKind::kHeadless;
   }
-  const std::string name = value;
+  const std::string name(value);
   if (name == "terminal") return FrontEndKind::kTerminal;
   if (name == "window") return FrontEndKind::kWindow;
   if (name == "headless") return FrontEndKind::kHeadless;
@@ -79,15 +99,22 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
       source = std::string("PC_KEYS file \"") + keys_path + "\"";
       errno = 0;
       std::ifstream file(keys_path, std::ios::binary);
-      if (!file || !ReadWhole(file, text)) {
+      const ReadOutcome outcome = file ? ReadScript(file, text) : ReadOutcome::kFailed;
+      if (outcome == ReadOutcome::kFailed) {
         const int code = errno;
         error = source + ": cannot be read" + (code != 0 ? std::string(": ") + std::strerror(code) : "");
         return nullptr;
       }
+      if (outcome == ReadOutcome::kTooLong) {
+        error = TooLongMessage(source);
+        return nullptr;
+      }
     } else {
       source = "key script on standard input";
-      if (!ReadWhole(std::cin, text)) {
-        error = source + ": cannot be read";
+      const ReadOutcome outcome = ReadScript(std::cin, text);
+      if (outcome != ReadOutcome::kRead) {
+        error =
+            outcome == ReadOutcome::kTooLong ? TooLongMessage(source) : source + ": cannot be read";
         return nullptr;
       }
     }
@@ -103,14 +130,13 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
 }
 
 std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostream& out,
-                                             const std::string& c_drive,
-                                             std::size_t heap_bytes) {
-  std::string error;
-  auto parsed = ParseKeyScript(script, error);
+                                             const std::string& c_drive, std::size_t heap_bytes,
+                                             std::string* error) {
+  std::string parse_error;
+  auto parsed = ParseKeyScript(script, parse_error);
   if (!parsed) {
-    // A test's own script is wrong: nothing sensible can run.
-    std::fprintf(stderr, "MakeHeadlessMachine: bad key script: %s\n", error.c_str());
-    std::abort();
+    if (error != nullptr) *error = parse_error;
+    return nullptr;
   }
   auto machine = std::make_unique<Machine>(Dos(Dos::DriveMap{{kDriveC, c_drive}}), heap_bytes,
                                            MakeHeadlessFrontEnd(std::move(parsed), out));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/adapter/adapter.h"
 #include "platform/dos/dos.h"
@@ -53,11 +54,18 @@ enum class FrontEndKind { kTerminal, kWindow, kHeadless };
 // Whether DISPLAY or WAYLAND_DISPLAY (either may be null) names a display.
 bool DisplayAvailable(const char* display, const char* wayland_display);
 std::optional<FrontEndKind> FrontEndFromEnvironment(std::string& error);
+// The same for PC_DISPLAY given as `value` (empty: unset), `interactive`
+// saying whether standard input and output are terminals and
+// `display_available` whether a desktop display is there.
+std::optional<FrontEndKind> ParseFrontEndKind(std::string_view value, bool interactive,
+                                              bool display_available, std::string& error);
 
 // Builds the machine a program runs on from the environment: PC_DRIVES,
-// PC_HEAP, PC_DISPLAY and, for headless, PC_KEYS (else standard input).
-// nullptr with `error` set (naming the variable, or the script's line and
-// token) when something is malformed.
+// PC_HEAP, PC_DISPLAY and, for headless, PC_KEYS (else standard input; a
+// script of more than kKeyScriptMaxBytes is refused). nullptr with `error`
+// set (naming the variable, or the script's line and token) when something is
+// malformed. The string forms of the variables are Dos::ParseDrives,
+// ParseHeapBytes and ParseFrontEndKind.
 std::unique_ptr<Machine> MachineFromEnvironment(std::string& error);
 
 // Runs `program` on `machine` as a DOS program: Start, run with exit hooks,

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -139,6 +144,34 @@ TEST(Heap, FreeOfForeignOrAlteredBlock_IsInvalidPointer) {
   EXPECT_EQ(heap.LargestFreeBlock(), 100u);
 }
 
+// Pages of `block` the host holds in memory.
+std::size_t ResidentPages(std::span<std::uint8_t> block) {
+  const auto page_bytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block.data()) / page_bytes * page_bytes;
+  const std::size_t length = reinterpret_cast<std::uintptr_t>(block.data()) + block.size() - start;
+  std::vector<unsigned char> resident((length + page_bytes - 1) / page_bytes);
+  EXPECT_EQ(mincore(reinterpret_cast<void*>(start), length, resident.data()), 0);
+  std::size_t count = 0;
+  for (unsigned char page : resident) count += page & 1;
+  return count;
+}
+
+TEST(Heap, LargeHeap_CostsHostMemoryOnlyForWhatIsWritten) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  Heap heap(kGiB);
+  std::span<std::uint8_t> all = heap.Allocate(kGiB);
+  // Untouched, the gibibyte is all but absent from memory...
+  EXPECT_LT(ResidentPages(all), 16u);
+  // ...reads as zero...
+  EXPECT_EQ(all[0], 0);
+  EXPECT_EQ(all[kGiB / 2], 0);
+  EXPECT_EQ(all[kGiB - 1], 0);
+  // ...and what is written is there.
+  std::fill_n(all.begin(), 1 << 20, std::uint8_t{0xA5});
+  EXPECT_EQ(all[(1 << 20) - 1], 0xA5);
+  EXPECT_LT(ResidentPages(all), 1024u);
+}
+
 TEST(DefaultHeapBytes, HoldsTenSlotsLoadBufferDriverAndHeadRoom) {
   const std::size_t needed =
       10 * (32767 + 16385 + 32767 + 38560) + 50001 + kGraphicsDriverBytes + 10000;
@@ -193,6 +226,28 @@ TEST_F(HeapEnvironmentTest, Malformed_IsRefusedNamingTheVariable) {
     EXPECT_NE(error.find("PC_HEAP"), std::string::npos) << "value: " << bad;
   }
 }
+
+struct HeapTextCase {
+  const char* text;
+  std::optional<std::size_t> bytes;
+};
+
+class ParseHeapBytesTest : public ::testing::TestWithParam<HeapTextCase> {};
+
+TEST_P(ParseHeapBytesTest, DecimalBytesUpToOneGibibyte) {
+  std::string error;
+  EXPECT_EQ(ParseHeapBytes(GetParam().text, error), GetParam().bytes);
+  EXPECT_EQ(error.find("PC_HEAP") != std::string::npos, !GetParam().bytes.has_value()) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseHeapBytesTest,
+                         ::testing::Values(HeapTextCase{"0", 0}, HeapTextCase{"300000", 300000},
+                                           HeapTextCase{"1073741824", std::size_t{1} << 30},
+                                           HeapTextCase{"1073741825", std::nullopt},
+                                           HeapTextCase{"", std::nullopt},
+                                           HeapTextCase{"12k", std::nullopt},
+                                           HeapTextCase{" 1", std::nullopt},
+                                           HeapTextCase{"18446744073709551617", std::nullopt}));
 
 }  // namespace
 }  // namespace pc

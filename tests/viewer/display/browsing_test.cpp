@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -159,6 +160,28 @@ TEST_F(DisplayTest, Cycle_TaggedThreeAndSevenAlternateWithFrameDelay) {
   EXPECT_TRUE(viewer.graphics_on);
   EXPECT_EQ(viewer.status_message, "");
   EXPECT_EQ(viewer.current_slot, 1);  // cycling never moves it
+}
+
+TEST_F(DisplayTest, Cycle_LongShowOfTwoKinds_AdapterRecordStaysBounded) {
+  // Two tagged slots of different kinds switch the graphics mode every
+  // frame: 400,000 ms at 100 ms a frame is some 4,000 mode switches.
+  Viewer& viewer = StartDisplay("vga", "+400000 Esc");
+  GivePicture(1, AdapterKind::kEga, 1);
+  GivePicture(2, AdapterKind::kVga, 2);
+  viewer.Slot(1).tagged = true;
+  viewer.Slot(2).tagged = true;
+
+  CycleTagged(viewer, 10);
+
+  EXPECT_GE(machine_->clock.now_ms, 400000u);
+  ASSERT_GE(PictureFrames().size(), 3500u);
+  EXPECT_LE(machine_->adapter.events().size(), pc::kAdapterEventLimit);
+  // The record keeps the latest events: the last frame's mode entry is there.
+  const auto& events = machine_->adapter.events();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const pc::AdapterEvent& event) {
+    return event.kind == pc::AdapterEvent::Kind::kGraphInit;
+  }));
+  EXPECT_EQ(machine_->keyboard.Take(), 0x1B);
 }
 
 TEST_F(DisplayTest, Cycle_SlowSpeedsWaitNothingBetweenPictures) {

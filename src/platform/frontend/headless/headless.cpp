@@ -9,9 +9,9 @@
 // Once the script is used up, every wait and every poll with an empty buffer
 // presses Ctrl-Break, so that a script that forgets to quit still ends. A
 // program that only polls can never get the plain key that comes next, so
-// after kStuckPollLimit polls in a row with such a key next, the script is
-// stopped with a line that says why and Ctrl-Break, instead of spinning on
-// for ever.
+// after the stuck-poll limit (kStuckPollLimit unless set) of polls in a row
+// with such a key next, the script is stopped with a line that says why and
+// Ctrl-Break, instead of spinning on for ever.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -28,8 +28,11 @@ namespace {
 
 class HeadlessFrontEnd final : public FrontEnd {
  public:
-  HeadlessFrontEnd(std::shared_ptr<const KeyScript> script, std::ostream& out)
-      : script_(script ? std::move(script) : std::make_shared<const KeyScript>()), out_(out) {}
+  HeadlessFrontEnd(std::shared_ptr<const KeyScript> script, std::ostream& out,
+                   HeadlessOptions options)
+      : script_(script ? std::move(script) : std::make_shared<const KeyScript>()),
+        out_(out),
+        options_(options) {}
 
   void Start(Machine& machine) override { last_press_ms_ = machine.clock.now_ms; }
 
@@ -51,7 +54,7 @@ class HeadlessFrontEnd final : public FrontEnd {
   void Poll(Machine& machine) override {
     machine.clock.now_ms += kPollCostMs;
     PressDueKeys(machine, machine.clock.now_ms);
-    if (++polls_since_wait_ > kStuckPollLimit && !machine.keyboard.Available() &&
+    if (++polls_since_wait_ > options_.stuck_poll_limit && !machine.keyboard.Available() &&
         !machine.keyboard.CtrlBreakPending() && NextKeyStep() != kNone &&
         !script_->steps[NextKeyStep()].timed) {
       out_ << "-- script: the program polls the keyboard but never waits for a key, so the next"
@@ -159,6 +162,7 @@ class HeadlessFrontEnd final : public FrontEnd {
 
   std::shared_ptr<const KeyScript> script_;
   std::ostream& out_;
+  HeadlessOptions options_;
   std::size_t next_ = 0;  // next step of the script to act
   std::uint64_t last_press_ms_ = 0;
   std::uint64_t polls_since_wait_ = 0;  // key-available tests since the last wait
@@ -167,8 +171,8 @@ class HeadlessFrontEnd final : public FrontEnd {
 }  // namespace
 
 std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(std::shared_ptr<const KeyScript> script,
-                                               std::ostream& out) {
-  return std::make_unique<HeadlessFrontEnd>(std::move(script), out);
+                                               std::ostream& out, HeadlessOptions options) {
+  return std::make_unique<HeadlessFrontEnd>(std::move(script), out, options);
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // request, and a virtual clock. For scripts and tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,17 @@ inline constexpr std::uint32_t kPollCostMs = 1;
 // take a plain key, so the program would otherwise spin for ever.
 inline constexpr std::uint64_t kStuckPollLimit = 100000;
 
+// Settings of a headless front end.
+struct HeadlessOptions {
+  // Polls in a row after which a script stuck on a plain key is stopped (a
+  // harness that runs many scripts lowers it).
+  std::uint64_t stuck_poll_limit = kStuckPollLimit;
+};
+
+// Most bytes of a key script: a larger one (an endless stream such as
+// /dev/zero) is refused rather than read whole.
+inline constexpr std::size_t kKeyScriptMaxBytes = std::size_t{16} << 20;
+
 struct KeyScript;  // parsed script (defined in the implementation)
 
 // Parses a key script; nullptr with `error` naming the line and token when
@@ -30,12 +42,15 @@ std::shared_ptr<const KeyScript> ParseKeyScript(std::string_view text, std::stri
 
 // A headless front end playing `script`, writing dumps to `out`.
 std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(std::shared_ptr<const KeyScript> script,
-                                               std::ostream& out);
+                                               std::ostream& out, HeadlessOptions options = {});
 
 // For tests: a machine whose C: is `c_drive` (a host directory, also the
-// current directory), headless, playing `script` (must parse), writing to `out`.
+// current directory), headless, playing `script`, writing to `out`. A script
+// that does not parse gives nullptr, with the parser's message in `error`
+// when one is given.
 std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostream& out,
                                              const std::string& c_drive,
-                                             std::size_t heap_bytes = DefaultHeapBytes());
+                                             std::size_t heap_bytes = DefaultHeapBytes(),
+                                             std::string* error = nullptr);
 
 }  // namespace pc

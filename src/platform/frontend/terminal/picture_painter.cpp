@@ -98,7 +98,12 @@ std::string ColoursSgr(const Rgb& ink, const Rgb& background, ColourMode colours
 // cell covers eight or more pixels each way.
 std::string DrawQuadrants(const Frame& frame, const PicturePlacement& placement,
                           ColourMode colours) {
-  const auto [background, ink] = PlotColours(frame);
+  // Plain variables rather than a structured binding: the lambda below
+  // captures the background, which C++20 compilers before clang 16 refuse
+  // for a binding.
+  const std::pair<Rgb, Rgb> colours_of_plot = PlotColours(frame);
+  const Rgb background = colours_of_plot.first;
+  const Rgb ink = colours_of_plot.second;
   const int width = placement.columns * 2;
   const int height = placement.rows * 2;
   auto inked = [&](int x, int y) {

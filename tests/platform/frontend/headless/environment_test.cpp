@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/frontend/headless/headless.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -88,6 +89,69 @@ TEST_F(EnvironmentTest, Display_UnknownValueRefusedNamingVariable) {
     EXPECT_THAT(error, HasSubstr("PC_DISPLAY")) << value;
     EXPECT_EQ(MachineFromEnvironment(error), nullptr) << value;
   }
+}
+
+struct DisplayTextCase {
+  const char* value;
+  bool interactive;
+  bool display_available;
+  std::optional<FrontEndKind> kind;
+};
+
+class ParseFrontEndKindTest : public ::testing::TestWithParam<DisplayTextCase> {};
+
+TEST_P(ParseFrontEndKindTest, NamedValueOrTheDefaultForTheStreams) {
+  const DisplayTextCase& c = GetParam();
+  std::string error;
+  EXPECT_EQ(ParseFrontEndKind(c.value, c.interactive, c.display_available, error), c.kind)
+      << c.value;
+  if (!c.kind) {
+    EXPECT_THAT(error, HasSubstr("PC_DISPLAY"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ParseFrontEndKindTest,
+    ::testing::Values(DisplayTextCase{"", true, true, FrontEndKind::kTerminal},
+                      DisplayTextCase{"", false, true, FrontEndKind::kWindow},
+                      DisplayTextCase{"", false, false, FrontEndKind::kHeadless},
+                      DisplayTextCase{"headless", true, true, FrontEndKind::kHeadless},
+                      DisplayTextCase{"terminal", false, false, FrontEndKind::kTerminal},
+                      DisplayTextCase{"window", false, false, FrontEndKind::kWindow},
+                      DisplayTextCase{"Terminal", true, false, std::nullopt},
+                      DisplayTextCase{"headless\n", false, false, std::nullopt}));
+
+TEST_F(EnvironmentTest, Keys_EndlessFileRefusedAfterTheSizeLimit) {
+  Set("PC_DISPLAY", "headless");
+  Set("PC_KEYS", "/dev/zero");
+  std::string error;
+  EXPECT_EQ(MachineFromEnvironment(error), nullptr);
+  EXPECT_THAT(error, HasSubstr("PC_KEYS file \"/dev/zero\": longer than 16777216 bytes (16 MiB)"));
+}
+
+TEST_F(EnvironmentTest, Keys_StandardInputAtTheLimitTakenOneByteMoreRefused) {
+  Set("PC_DISPLAY", "headless");
+  std::string text(kKeyScriptMaxBytes, ' ');
+  text.replace(0, 2, "q\n");
+  StandardInput(text);
+  std::string error;
+  auto machine = MachineFromEnvironment(error);
+  ASSERT_NE(machine, nullptr) << error;
+  machine->front_end->Start(*machine);
+  EXPECT_EQ(machine->ReadKey(), 'q');
+
+  StandardInput(text + " ");
+  EXPECT_EQ(MachineFromEnvironment(error), nullptr);
+  EXPECT_THAT(error, HasSubstr("key script on standard input: longer than 16777216 bytes"));
+}
+
+TEST(MakeHeadlessMachine, BadScript_GivesNullAndTheParsersMessage) {
+  std::ostringstream out;
+  std::string error;
+  EXPECT_EQ(MakeHeadlessMachine("q\n  Shift-F12", out, "/", DefaultHeapBytes(), &error), nullptr);
+  EXPECT_EQ(error, "line 2, \"Shift-F12\": not a key");
+  EXPECT_EQ(MakeHeadlessMachine("[q", out, "/"), nullptr) << "no message asked for";
+  EXPECT_NE(MakeHeadlessMachine("q", out, "/", DefaultHeapBytes(), &error), nullptr);
 }
 
 TEST_F(EnvironmentTest, Keys_FromFileNamedByPcKeys) {
