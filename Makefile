@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build/release
 TEST_BUILD ?= build/asan
-# The same build and tests with clang, the fuzz targets (libFuzzer) included.
+# The same build and tests with clang, the fuzz targets (libFuzzer) and the
+# benchmarks included, so that every program of the tree is compiled.
 CLANG_BUILD ?= build/clang
 
 .PHONY: setup build run test bench clean fuzz fuzz-minimise
@@ -22,7 +23,7 @@ test: setup
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_BENCH=OFF >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DPC_FUZZ=ON -DPC_BUILD_BENCH=OFF >/dev/null
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DPC_FUZZ=ON -DPC_BUILD_BENCH=ON >/dev/null
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "picture_maker/canvas.h"
-#include "picture_maker/encoder.h"
 #include "picture_maker/plot.h"
 #include "platform/frontend/headless/headless.h"
 #include "platform/frontend/window/sdl_display.h"
@@ -23,6 +22,7 @@
 #include "platform/frontend/window/window_front_end.h"
 #include "viewer/display/movie.h"
 #include "viewer/shell/viewer_state.h"
+#include "viewer/store/picture_encoder.h"
 #include "viewer/store/picture_store.h"
 
 namespace {
@@ -133,7 +133,7 @@ class MovieFiles {
       picture_maker::Canvas canvas(picture_maker::Layout::kVga);
       picture_maker::DrawPlot(
           canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola}, i * 7});
-      auto encoded = picture_maker::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
+      auto encoded = zorivan::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
       if (!encoded) std::abort();
       char name[16];
       std::snprintf(name, sizeof name, "F%03d.CMP", i);
