@@ -68,24 +68,40 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
     const dosname::Template pattern_template = dosname::MakeTemplate(last);
     auto state = std::make_shared<SearchState>();
     state->detail = detail;
+    if (detail == SearchDetail::kListed) state->dot_id = listing->DirectoryId();
     if (has_dot_entries && Eligible(attr::kDirectory, search_attribute)) {
-      for (std::string_view dot : {".", ".."}) {
-        if (dosname::TemplateMatches(pattern_template, dosname::MakeTemplate(dot))) {
-          state->dots[state->dot_count++] = {dot == "." ? place.dir : parent, dot};
-        }
+      // The templates of "." and "..", as DOS stores them.
+      static const dosname::Template kDot = dosname::MakeTemplate(".");
+      static const dosname::Template kDotDot = dosname::MakeTemplate("..");
+      if (dosname::TemplateMatches(pattern_template, kDot)) {
+        state->dots[state->dot_count++] = {place.dir, "."};
+      }
+      if (dosname::TemplateMatches(pattern_template, kDotDot)) {
+        state->dots[state->dot_count++] = {parent, ".."};
       }
     }
     const dosname::TemplatePattern matcher(pattern_template);
     const std::vector<std::uint32_t>& order = listing->NameOrder();
-    state->indexes.reserve(order.size());
-    for (const std::uint32_t index : order) {
+    const auto matches = [&](std::uint32_t index) {
       const dosfs::HostEntry& entry = listing->entry(index);
-      if (matcher.Matches(entry.name_template) && Eligible(entry.attribute, search_attribute)) {
-        state->indexes.push_back(index);
+      return matcher.Matches(entry.name_template) && Eligible(entry.attribute, search_attribute);
+    };
+    // Often every entry matches ("*.*" where nothing is hidden): the search
+    // then walks the listing's own order, which no one changes while a
+    // search holds the listing.
+    std::size_t at = 0;
+    while (at < order.size() && matches(order[at])) ++at;
+    if (at == order.size()) {
+      state->whole_order = true;
+    } else {
+      state->indexes.reserve(order.size());
+      state->indexes.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(at));
+      for (++at; at < order.size(); ++at) {
+        if (matches(order[at])) state->indexes.push_back(order[at]);
       }
     }
-    if (state->dot_count == 0 && state->indexes.empty()) return error::kNoMoreFiles;
     state->listing = std::move(listing);
+    if (state->dot_count == 0 && state->Matches().empty()) return error::kNoMoreFiles;
     record.listed = std::move(state);
     return FindNext(record);
   }
@@ -128,6 +144,7 @@ int Dos::FindNext(SearchRecord& record) {
       DirEntry known;
       known.name = std::string(name);
       known.attribute = attr::kDirectory;
+      if (listed->detail == SearchDetail::kListed && name == ".") known.id = listed->dot_id;
       Fill(record, known);
     } else {
       Fill(record, DotEntry(*dir, name));
@@ -135,9 +152,10 @@ int Dos::FindNext(SearchRecord& record) {
     return 0;
   }
   position -= listed->dot_count;
-  if (position >= listed->indexes.size()) return error::kNoMoreFiles;
+  const std::vector<std::uint32_t>& found = listed->Matches();
+  if (position >= found.size()) return error::kNoMoreFiles;
   ++record.next;
-  const std::uint32_t index = listed->indexes[position];
+  const std::uint32_t index = found[position];
   const dosfs::HostEntry& entry = listed->listing->entry(index);
   if (listed->detail == SearchDetail::kListed || (listed->detail == SearchDetail::kNamesAndKinds &&
                                                   (entry.attribute & attr::kDirectory) == 0)) {
@@ -146,7 +164,7 @@ int Dos::FindNext(SearchRecord& record) {
     record.time = 0;
     record.date = 0;
     record.size = 0;
-    record.name = entry.short_name;
+    record.name = listed->listing->ShortNameOf(index).view();
     record.is_link = entry.is_link;
     record.id =
         listed->detail == SearchDetail::kListed ? listed->listing->ListedId(index) : FileId{};
@@ -182,7 +200,7 @@ DosResult<FileHandle> Dos::Open(std::string_view path) {
   const int dir_fd = found->listing->node()->Fd();
   if (dir_fd < 0) return {dosfs::OpenErrorCode(errno), 0};
   // Non-blocking, so that a FIFO met on the way cannot hang the program.
-  dosfs::UniqueFd fd(openat(dir_fd, found->entry().host_name.c_str(),
+  dosfs::UniqueFd fd(openat(dir_fd, found->host_name().data(),
                             O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) return {dosfs::OpenErrorCode(errno), 0};
   struct stat st {};

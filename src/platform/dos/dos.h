@@ -86,11 +86,12 @@ enum class SearchDetail {
   // Every entry with only what reading the directory told: name, the
   // attribute bits of its kind and name (never read-only), is_link and id,
   // but size, time and date 0 ("." and ".." with their name and directory
-  // bit alone). Nothing is read from the host
-  // for any entry. The id is the directory's device and the entry's inode
-  // number as listed (a link's: its target's), so a mount point shows the
-  // directory it covers. For a tree walk that only looks for
-  // subdirectories, and for listings that show names and kinds.
+  // bit alone). Nothing is read from the host for any entry. The id is the
+  // directory's device and the entry's inode number as listed (a link's:
+  // its target's), so a mount point shows the directory it covers. "."
+  // carries the directory's own identity when the search took the
+  // directory's status from its descriptor (it reused a listing), else 0;
+  // ".." carries 0. For a tree walk that only looks for subdirectories.
   kListed,
 };
 

@@ -31,8 +31,14 @@ struct SearchState {
   // "." then "..", when they match: the first `dot_count`.
   std::array<std::pair<DirRef, std::string_view>, 2> dots{};
   std::size_t dot_count = 0;
+  FileId dot_id{};  // the identity "." shows in a kListed search, 0 when unknown
   std::shared_ptr<dosfs::Listing> listing;
   std::vector<std::uint32_t> indexes;    // matching entries of `listing`, in order
+  bool whole_order = false;              // every entry matched: `indexes` is not used
+  // The matching entries of `listing`, in name order.
+  const std::vector<std::uint32_t>& Matches() const {
+    return whole_order ? listing->NameOrder() : indexes;
+  }
   SearchDetail detail = SearchDetail::kFull;
 };
 
@@ -54,6 +60,8 @@ struct Dos::Impl {
     std::shared_ptr<dosfs::Listing> listing;
     std::size_t index = 0;
     const dosfs::HostEntry& entry() const { return listing->entry(index); }
+    // Its host name; data() is a zero-ended string.
+    std::string_view host_name() const { return listing->HostName(index); }
   };
 
   std::array<DirRef, kDriveCount> roots{};    // nullptr = no such drive

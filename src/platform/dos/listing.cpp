@@ -119,7 +119,9 @@ int ForEachEntry(int fd, Batch batch, Each each) {
 std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char type, bool& is_link,
                            FileId& target) {
   is_link = false;
-  struct stat st {};
+  if (type == DT_DIR) return attr::kDirectory;
+  if (type == DT_REG) return attr::kArchive;
+  struct stat st;  // filled by each call before it is read
   if (type == DT_UNKNOWN) {
     if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return attr::kArchive;
     if (S_ISLNK(st.st_mode)) type = DT_LNK;
@@ -138,48 +140,12 @@ std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char typ
   return type == DT_REG ? attr::kArchive : 0;
 }
 
-std::uint64_t EntryPrint(const HostEntry& e) { return EntryPrint(e.host_name, e.inode, e.type); }
-
 }  // namespace
 
 bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
   return device == other.device && inode == other.inode &&
          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
          changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
-std::size_t TemplateIndex::Hash(const dosname::Template& t) { return dosname::TemplateHash(t); }
-
-template <typename At>
-bool TemplateIndex::Build(std::size_t count, At at) {
-  std::size_t capacity = 16;
-  while (capacity < 2 * count) capacity *= 2;
-  slots_.assign(capacity, 0);
-  const std::size_t mask = capacity - 1;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const dosname::Template& t = at(i);
-    for (std::size_t slot = Hash(t) & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == 0) {
-        slots_[slot] = i + 1;
-        break;
-      }
-      if (dosname::SameTemplate(at(slots_[slot] - 1), t)) {
-        slots_.clear();
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-template <typename At>
-std::optional<std::uint32_t> TemplateIndex::Find(const dosname::Template& t, At at) const {
-  if (slots_.empty()) return std::nullopt;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = Hash(t) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    if (dosname::SameTemplate(at(slots_[slot] - 1), t)) return slots_[slot] - 1;
-  }
-  return std::nullopt;
 }
 
 bool StatDirectory(const DirNode& node, struct stat& st) {
@@ -208,7 +174,7 @@ std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st
     return nullptr;
   }
   node->set_at_start(false);
-  std::shared_ptr<Listing> listing(new Listing());
+  auto listing = std::make_shared<Listing>(Token{});
   listing->node_ = node;
   listing->generation_ = node->generation();
   listing->read_at_ = read_at;
@@ -218,21 +184,19 @@ std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st
     listing->stamp_ = StampOf(*st);
     listing->trusted_ = SettledBefore(listing->stamp_, read_at);
   }
-  std::vector<HostEntry>& entries = listing->entries_;
-  std::uint64_t content = 0;
   const int read_error = ForEachEntry(
       fd,
       [&](std::size_t buffer_bytes) {
-        // Room for the names of the next buffer at once (a record takes 24
-        // bytes or more; most of ours take 32), instead of growing by steps.
-        entries.reserve(entries.size() + buffer_bytes / 32 + 1);
+        // Room for the next buffer's entries and names at once (a record
+        // takes 24 bytes or more, of which 19 are not the name; most of ours
+        // take 32), instead of growing by steps.
+        listing->entries_.reserve(listing->entries_.size() + buffer_bytes / 32 + 1);
+        listing->names_.reserve(listing->names_.size() + buffer_bytes / 2);
       },
       [&](const char* name, std::uint64_t inode, unsigned char type) {
-        HostEntry& entry = entries.emplace_back();
-        entry.host_name = name;
+        HostEntry& entry = listing->AddEntry(name);
         entry.type = type;
         entry.inode = inode;
-        content += EntryPrint(entry);
         entry.attribute = ClassifyEntry(fd, name, type, entry.is_link, entry.target);
         if (entry.is_link) listing->has_links_ = true;
         if (name[0] == '.') entry.attribute |= attr::kHidden;
@@ -241,8 +205,6 @@ std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st
     error_number = read_error;
     return nullptr;
   }
-  listing->content_ = content;
-  listing->read_count_ = entries.size();
   listing->Name();
   return listing;
 }
@@ -256,22 +218,29 @@ std::shared_ptr<Listing> Listing::ReadOne(const DirRef& node, std::string_view h
   }
   struct stat entry_st {};
   if (fstatat(fd, name.c_str(), &entry_st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
-  std::shared_ptr<Listing> listing(new Listing());
+  auto listing = std::make_shared<Listing>(Token{});
   listing->node_ = node;
   listing->stamped_ = true;
   listing->stamp_ = StampOf(st);
-  HostEntry entry;
-  entry.host_name = name;
+  HostEntry& entry = listing->AddEntry(name);
   entry.inode = entry_st.st_ino;
   entry.attribute = ClassifyEntry(fd, name.c_str(), DT_UNKNOWN, entry.is_link, entry.target);
   if (name.front() == '.') entry.attribute |= attr::kHidden;
-  listing->entries_.push_back(std::move(entry));
   listing->Name();
   return listing;
 }
 
+HostEntry& Listing::AddEntry(std::string_view name) {
+  HostEntry& entry = entries_.emplace_back();
+  entry.name_offset = static_cast<std::uint32_t>(names_.size());
+  entry.name_size = static_cast<std::uint32_t>(name.size());
+  names_.append(name);
+  names_.push_back('\0');
+  return entry;
+}
+
 std::shared_ptr<Listing> Listing::Copy() const {
-  std::shared_ptr<Listing> copy(new Listing());
+  auto copy = std::make_shared<Listing>(Token{});
   copy->node_ = node_;
   copy->generation_ = generation_;
   copy->read_at_ = read_at_;
@@ -281,16 +250,16 @@ std::shared_ptr<Listing> Listing::Copy() const {
   copy->trusted_ = trusted_;
   copy->grace_until_ns_ = grace_until_ns_;
   copy->has_links_ = has_links_;
-  copy->content_ = content_;
-  copy->read_count_ = read_count_;
+  copy->dropped_print_ = dropped_print_;
+  copy->dropped_count_ = dropped_count_;
   copy->entries_ = entries_;
+  copy->names_ = names_;
+  copy->order_ = order_;
   for (HostEntry& e : copy->entries_) e.details_known = false;
   return copy;
 }
 
 void Listing::Remove(std::size_t index, const struct stat& st) {
-  content_ -= EntryPrint(entries_[index]);
-  --read_count_;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   details_.clear();
   ForgetIndexes();
@@ -311,58 +280,39 @@ void Listing::Remove(std::size_t index, const struct stat& st) {
 // show them.
 void Listing::Name() {
   // Most directories hold 8.3 names only: each shows as itself unless two
-  // differ only in case, which equal templates tell.
+  // differ only in case, which the name order puts side by side.
   bool all_short = true;
-  for (HostEntry& e : entries_) {
-    if (!dosname::ShortNameTemplate(e.host_name, e.name_template)) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!dosname::ShortNameTemplate(HostName(i), entries_[i].name_template)) {
       all_short = false;
       break;
     }
   }
-  if (all_short) {
-    bool twins = false;
-    if (entries_.size() <= kScannedEntries) {
-      for (std::size_t i = 0; i < entries_.size() && !twins; ++i) {
-        for (std::size_t j = i + 1; j < entries_.size(); ++j) {
-          if (dosname::SameTemplate(entries_[i].name_template, entries_[j].name_template)) {
-            twins = true;
-            break;
-          }
-        }
-      }
-    } else {
-      twins = !by_template_.Build(
-          entries_.size(),
-          [&](std::uint32_t i) -> const dosname::Template& { return entries_[i].name_template; });
-    }
-    if (!twins) {
-      for (HostEntry& e : entries_) e.short_name = dosname::TemplateName(e.name_template);
-      return;
-    }
-  }
+  if (all_short && !Order()) return;
   std::vector<std::string_view> names;
   names.reserve(entries_.size());
-  for (const HostEntry& e : entries_) names.push_back(e.host_name);
+  for (std::size_t i = 0; i < entries_.size(); ++i) names.push_back(HostName(i));
   std::vector<dosname::Template> templates;
   const std::vector<bool> named = dosname::AssignShortNameTemplates(names, templates);
   names.clear();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!named[i]) continue;
-    if (kept != i) entries_[kept] = std::move(entries_[i]);
+    if (!named[i]) {
+      dropped_print_ += EntryPrint(HostName(i), entries_[i].inode, entries_[i].type);
+      ++dropped_count_;
+      continue;
+    }
+    if (kept != i) entries_[kept] = entries_[i];
     entries_[kept].name_template = templates[i];
-    entries_[kept].short_name = dosname::TemplateName(templates[i]);
     ++kept;
   }
   entries_.resize(kept);
-  by_template_.Clear();
+  Order();
 }
 
 void Listing::ForgetIndexes() {
-  by_template_.Clear();
   by_host_name_.clear();
   order_.clear();
-  ordered_ = false;
 }
 
 bool Listing::StillValid(const DirNode& node, const DirectoryStamp& stamp, const timespec& now) {
@@ -378,7 +328,7 @@ bool Listing::StillValid(const DirNode& node, const DirectoryStamp& stamp, const
 }
 
 std::string Listing::HostPathOf(std::size_t index) const {
-  return JoinHost(host_dir(), entries_[index].host_name);
+  return JoinHost(host_dir(), HostName(index));
 }
 
 const DirEntry& Listing::Details(std::size_t index) {
@@ -388,7 +338,7 @@ const DirEntry& Listing::Details(std::size_t index) {
   if (e.details_known) return d;
   d = DirEntry();
   struct stat st {};
-  const char* name = e.host_name.c_str();
+  const char* name = HostName(index).data();
   const int fd = node_->Fd();
   if (fd >= 0 &&
       (fstatat(fd, name, &st, 0) == 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)) {
@@ -397,7 +347,7 @@ const DirEntry& Listing::Details(std::size_t index) {
   }
   // The kind is the one the entry was listed and filtered with.
   d.attribute = static_cast<std::uint8_t>((d.attribute & attr::kReadOnly) | e.attribute);
-  d.name = e.short_name;
+  d.name = ShortNameOf(index).view();
   d.is_link = e.is_link;
   e.details_known = true;
   return d;
@@ -409,17 +359,23 @@ FileId Listing::ListedId(std::size_t index) const {
   return FileId{static_cast<std::uint64_t>(stamp_.device), e.inode};
 }
 
-const std::vector<std::uint32_t>& Listing::NameOrder() {
-  if (ordered_) return order_;
-  ordered_ = true;
+bool Listing::Order() {
   // Templates and indexes are sorted, the entries stay where they are. A
-  // template is ASCII, so its bytes read as a big-endian number (8 bytes,
-  // then 3) order as the template does.
-  struct Key {
+  // template is ASCII, so its 11 bytes read as a big-endian number order as
+  // the template does; with the index below them, one 128-bit key compares
+  // in two instructions.
+  using Key = unsigned __int128;  // GCC's and clang's
+  const auto key_of = [](const dosname::Template& t, std::uint32_t index) {
     std::uint64_t name = 0;
-    std::uint32_t extension = 0;
-    std::uint32_t index = 0;
+    std::memcpy(&name, t.data(), sizeof name);
+    if constexpr (std::endian::native == std::endian::little) name = __builtin_bswap64(name);
+    const std::uint64_t extension =
+        static_cast<std::uint64_t>(static_cast<unsigned char>(t[8])) << 16 |
+        static_cast<std::uint64_t>(static_cast<unsigned char>(t[9])) << 8 |
+        static_cast<unsigned char>(t[10]);
+    return static_cast<Key>(name) << 64 | static_cast<Key>(extension) << 32 | index;
   };
+  const auto template_of = [](const Key& key) { return key >> 32; };
   // A directory's worth of keys fits on the stack; a large one has them made.
   constexpr std::size_t kStackKeys = 64;
   std::array<Key, kStackKeys> stack_keys;
@@ -429,73 +385,87 @@ const std::vector<std::uint32_t>& Listing::NameOrder() {
                                   ? std::span<Key>(heap_keys)
                                   : std::span<Key>(stack_keys.data(), entries_.size());
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    const dosname::Template& t = entries_[i].name_template;
-    Key& key = keys[i];
-    std::uint64_t name = 0;
-    std::memcpy(&name, t.data(), sizeof name);
-    // The first byte the highest (GCC's and clang's byte swap).
-    key.name = std::endian::native == std::endian::little ? __builtin_bswap64(name) : name;
-    key.extension = static_cast<std::uint32_t>(static_cast<unsigned char>(t[8])) << 16 |
-                    static_cast<std::uint32_t>(static_cast<unsigned char>(t[9])) << 8 |
-                    static_cast<unsigned char>(t[10]);
-    key.index = i;
+    keys[i] = key_of(entries_[i].name_template, i);
   }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.name != b.name ? a.name < b.name : a.extension < b.extension;
-  });
+  if (keys.size() <= kScannedEntries) {
+    // Straight insertion: fewest steps for a directory's few names.
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+      const Key key = keys[i];
+      std::size_t j = i;
+      for (; j > 0 && key < keys[j - 1]; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
+  } else {
+    std::sort(keys.begin(), keys.end());
+  }
   order_.resize(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].index;
-  return order_;
+  bool twins = false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    order_[i] = static_cast<std::uint32_t>(keys[i]);
+    if (i > 0 && template_of(keys[i]) == template_of(keys[i - 1])) twins = true;
+  }
+  return twins;
 }
 
 std::optional<std::size_t> Listing::FindHostName(std::string_view host_name) {
   if (entries_.size() <= kScannedEntries) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].host_name == host_name) return i;
+      if (HostName(i) == host_name) return i;
     }
     return std::nullopt;
   }
   if (by_host_name_.empty()) {
     by_host_name_.reserve(entries_.size());
     for (std::uint32_t i = 0; i < entries_.size(); ++i)
-      by_host_name_.emplace(entries_[i].host_name, i);
+      by_host_name_.emplace(HostName(i), i);
   }
   const auto it = by_host_name_.find(host_name);
   if (it == by_host_name_.end()) return std::nullopt;
   return it->second;
 }
 
-std::optional<std::size_t> Listing::FindTemplate(const dosname::Template& name_template) {
-  const auto at = [&](std::uint32_t i) -> const dosname::Template& {
-    return entries_[i].name_template;
-  };
-  if (entries_.size() > kScannedEntries &&
-      (by_template_.built() || by_template_.Build(entries_.size(), at))) {
-    if (auto found = by_template_.Find(name_template, at)) return *found;
+std::optional<std::size_t> Listing::FindTemplate(const dosname::Template& name_template) const {
+  if (entries_.size() <= kScannedEntries) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (dosname::SameTemplate(entries_[i].name_template, name_template)) return i;
+    }
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (dosname::SameTemplate(entries_[i].name_template, name_template)) return i;
+  // Templates compare as their bytes do, unsigned: the name order.
+  const auto at = std::lower_bound(
+      order_.begin(), order_.end(), name_template,
+      [&](std::uint32_t index, const dosname::Template& wanted) {
+        return std::memcmp(entries_[index].name_template.data(), wanted.data(), wanted.size()) < 0;
+      });
+  if (at == order_.end() || !dosname::SameTemplate(entries_[*at].name_template, name_template)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return *at;
 }
 
 std::optional<std::size_t> Listing::FindShortName(std::string_view short_name) {
   const std::optional<std::size_t> found = FindTemplate(dosname::MakeTemplate(short_name));
-  if (found && dosname::EqualsIgnoringCase(entries_[*found].short_name, short_name)) return found;
+  if (found && dosname::EqualsIgnoringCase(ShortNameOf(*found).view(), short_name)) return found;
   return std::nullopt;
 }
 
 std::optional<std::size_t> Listing::LookUp(std::string_view component) {
+  // A component that is itself a valid 8.3 name: an entry whose host name is
+  // it, in any case, is a valid 8.3 name too and shows as it, or a twin that
+  // equals but for case one that does (the byte-smallest keeps the name); so
+  // the entry with its template is the answer, or there is none.
+  if (dosname::Template exact; dosname::ShortNameTemplate(component, exact)) {
+    return FindTemplate(exact);
+  }
   const std::optional<std::size_t> by_template = FindTemplate(dosname::MakeTemplate(component));
-  if (by_template && dosname::EqualsIgnoringCase(entries_[*by_template].short_name, component)) {
+  if (by_template && dosname::EqualsIgnoringCase(ShortNameOf(*by_template).view(), component)) {
     return by_template;
   }
   if (auto exact = FindHostName(component)) return exact;
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (dosname::EqualsIgnoringCase(entries_[i].host_name, component) &&
-        (!best || entries_[i].host_name < entries_[*best].host_name)) {
+    if (dosname::EqualsIgnoringCase(HostName(i), component) &&
+        (!best || HostName(i) < HostName(*best))) {
       best = i;
     }
   }
@@ -517,28 +487,69 @@ bool Listing::Confirm() {
         content += EntryPrint(name, inode, type);
         ++count;
       });
-  if (read_error != 0 || content != content_ || count != read_count_) return false;
+  if (read_error != 0 || count != entries_.size() + dropped_count_ || content != ListedPrint()) {
+    return false;
+  }
   // The same entries; their details are read afresh, as a new listing's would be.
   for (HostEntry& e : entries_) e.details_known = false;
   trusted_ = SettledBefore(stamp_, read_at);
   return true;
 }
 
+std::uint64_t Listing::ListedPrint() const {
+  std::uint64_t print = dropped_print_;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    print += EntryPrint(HostName(i), entries_[i].inode, entries_[i].type);
+  }
+  return print;
+}
+
+ListingCache::Slot* ListingCache::Find(const DirNode& node) {
+  constexpr std::size_t mask = kIndexSize - 1;
+  const std::size_t hash = node.path_hash();
+  for (std::size_t at = hash & mask; index_[at] != 0; at = (at + 1) & mask) {
+    Slot& slot = slots_[index_[at] - 1];
+    if (slot.hash == hash && slot.listing->host_dir() == node.host_path()) return &slot;
+  }
+  return nullptr;
+}
+
+std::size_t ListingCache::IndexPosition(std::size_t slot) const {
+  constexpr std::size_t mask = kIndexSize - 1;
+  std::size_t at = slots_[slot].hash & mask;
+  while (index_[at] != slot + 1) at = (at + 1) & mask;
+  return at;
+}
+
+void ListingCache::Unindex(std::size_t position) {
+  constexpr std::size_t mask = kIndexSize - 1;
+  std::size_t hole = position;
+  for (std::size_t next = (hole + 1) & mask; index_[next] != 0; next = (next + 1) & mask) {
+    // An entry whose own position lies at or before the hole (going round)
+    // moves into it.
+    const std::size_t home = slots_[index_[next] - 1].hash & mask;
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
+      index_[hole] = index_[next];
+      hole = next;
+    }
+  }
+  index_[hole] = 0;
+}
+
 std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number) {
   struct stat st {};
   const struct stat* known = nullptr;
-  if (const auto found = by_dir_.find(node->host_path()); found != by_dir_.end()) {
+  if (Slot* found = Find(*node)) {
     if (!StatDirectory(*node, st)) {
       error_number = errno;
       return nullptr;
     }
     known = &st;
-    const Position it = found->second;
-    if ((*it)->StillValid(*node, StampOf(st), CoarseNow())) {
-      recent_.splice(recent_.begin(), recent_, it);
-      return recent_.front();
+    if (found->listing->StillValid(*node, StampOf(st), CoarseNow())) {
+      Use(*found);
+      return found->listing;
     }
-    Drop(it);
+    Drop(*found);
   }
   std::shared_ptr<Listing> listing = Listing::Read(node, known, error_number);
   if (!listing && error_number == ENOENT && known == nullptr) {
@@ -554,20 +565,19 @@ std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number
 }
 
 std::shared_ptr<Listing> ListingCache::Peek(const DirRef& node) {
-  const auto found = by_dir_.find(node->host_path());
-  if (found == by_dir_.end()) return nullptr;
-  recent_.splice(recent_.begin(), recent_, found->second);
-  return recent_.front();
+  Slot* found = Find(*node);
+  if (found == nullptr) return nullptr;
+  Use(*found);
+  return found->listing;
 }
 
 void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t index) {
-  const auto found = by_dir_.find(listing->host_dir());
-  if (found == by_dir_.end()) return;
-  const Position it = found->second;
+  Slot* found = Find(*listing->node());
+  if (found == nullptr) return;
   struct stat st {};
   const int fd = listing->node()->Fd();
-  if (*it != listing || fd < 0 || fstat(fd, &st) != 0) {
-    Drop(it);
+  if (found->listing != listing || fd < 0 || fstat(fd, &st) != 0) {
+    Drop(*found);
     return;
   }
   // Held by the cache and the caller alone it changes in place; a search in
@@ -576,32 +586,43 @@ void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t 
   entries_ -= changed->size();
   changed->Remove(index, st);
   entries_ += changed->size();
-  *it = std::move(changed);
+  found->listing = std::move(changed);
 }
 
 void ListingCache::Add(std::shared_ptr<Listing> listing) {
+  if (Slot* old = Find(*listing->node())) Drop(*old);
   entries_ += listing->size();
-  recent_.push_front(std::move(listing));
-  const std::string_view dir = recent_.front()->host_dir();
-  if (const auto found = by_dir_.find(dir); found != by_dir_.end()) Drop(found->second);
-  by_dir_.emplace(dir, recent_.begin());
+  const std::size_t hash = listing->node()->path_hash();
+  slots_.push_back(Slot{std::move(listing), hash, ++uses_});
+  constexpr std::size_t mask = kIndexSize - 1;
+  std::size_t at = hash & mask;
+  while (index_[at] != 0) at = (at + 1) & mask;
+  index_[at] = static_cast<std::uint8_t>(slots_.size());
   Trim();
 }
 
-void ListingCache::Drop(Position it) {
-  entries_ -= (*it)->size();
-  by_dir_.erase((*it)->host_dir());
-  recent_.erase(it);
+void ListingCache::Drop(Slot& slot) {
+  entries_ -= slot.listing->size();
+  const std::size_t number = static_cast<std::size_t>(&slot - slots_.data());
+  Unindex(IndexPosition(number));
+  const std::size_t last = slots_.size() - 1;
+  if (number != last) {
+    index_[IndexPosition(last)] = static_cast<std::uint8_t>(number + 1);
+    slot = std::move(slots_[last]);
+  }
+  slots_.pop_back();
 }
 
 void ListingCache::Trim() {
-  while (recent_.size() > 1 && (recent_.size() > kMaxListings || entries_ > kMaxEntries)) {
-    Drop(std::prev(recent_.end()));
+  // The newest is the last used, so never the one dropped.
+  while (slots_.size() > 1 && (slots_.size() > kMaxListings || entries_ > kMaxEntries)) {
+    Drop(*std::min_element(slots_.begin(), slots_.end(),
+                           [](const Slot& a, const Slot& b) { return a.used < b.used; }));
   }
 }
 
-void ListingCache::Invalidate(const std::string& host_dir) {
-  if (const auto found = by_dir_.find(host_dir); found != by_dir_.end()) Drop(found->second);
+void ListingCache::Invalidate(const DirNode& node) {
+  if (Slot* found = Find(node)) Drop(*found);
 }
 
 }  // namespace pc::dosfs

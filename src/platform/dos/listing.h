@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,17 +31,19 @@ struct PackedTimeMemo {
   std::uint16_t date = 0;
 };
 
-// One host entry of a listing.
+// One host entry of a listing, of fixed size: its host name lives in the
+// listing's block of names and its 8.3 name is kept as a template, so that
+// reading, copying and dropping a listing makes no string per entry.
 struct HostEntry {
-  std::string host_name;        // the name on the host
-  std::string short_name;       // "NAME.EXT" as DOS shows it
-  dosname::Template name_template{};
+  dosname::Template name_template{};  // the 8.3 name it shows as
   std::uint8_t attribute = 0;   // hidden and directory known at once; read-only with the details
   bool is_link = false;         // a host symbolic link
   unsigned char type = 0;       // the kind readdir gave (d_type)
+  bool details_known = false;   // its details (kept beside the entries) are filled
+  std::uint32_t name_offset = 0;  // its host name in the listing's names, ended by a zero byte
+  std::uint32_t name_size = 0;
   std::uint64_t inode = 0;      // the inode number readdir gave (d_ino)
   FileId target{};              // a link's target, learned when it was classified
-  bool details_known = false;   // its details (kept beside the entries) are filled
 };
 
 // What identifies one state of a directory: a change of its entries changes
@@ -54,29 +56,13 @@ struct DirectoryStamp {
   bool operator==(const DirectoryStamp& other) const;
 };
 
-// An open-addressing index from 11-byte name templates to entries: a
-// directory's 8.3 names need no string keys.
-class TemplateIndex {
- public:
-  // Indexes templates 0..count-1 given by `at(i)`; false (and the index
-  // empty) when two are equal.
-  template <typename At>
-  bool Build(std::size_t count, At at);
-  // The entry with template `t`, when indexed.
-  template <typename At>
-  std::optional<std::uint32_t> Find(const dosname::Template& t, At at) const;
-  bool built() const { return !slots_.empty(); }
-  void Clear() { slots_.clear(); }
-
- private:
-  static std::size_t Hash(const dosname::Template& t);
-  std::vector<std::uint32_t> slots_;  // entry + 1; 0 = free
-};
-
 // The entries of one host directory. Neither copied nor moved in place: its
 // indexes point into its own entries (Copy makes a new one).
 class Listing {
  public:
+  struct Token {};  // only Listing makes listings
+  explicit Listing(Token) {}
+
   // Reads the directory of `node`; nullptr with `error_number` (errno) when
   // it cannot be read (ENOENT: removed since its descriptor was opened).
   // `st`, when given, is its status just taken from the descriptor; without
@@ -105,6 +91,15 @@ class Listing {
   bool cached() const { return cached_; }                             // read whole (not ReadOne)
   std::size_t size() const { return entries_.size(); }                // number of entries
   const HostEntry& entry(std::size_t index) const { return entries_[index]; }  // one entry
+  // The host name of entry `index`; the view ends before a zero byte, so
+  // its data() serves the host's calls.
+  std::string_view HostName(std::size_t index) const {
+    return {names_.data() + entries_[index].name_offset, entries_[index].name_size};
+  }
+  // The 8.3 name of entry `index` ("NAME.EXT").
+  dosname::ShortName ShortNameOf(std::size_t index) const {
+    return dosname::ShortName(entries_[index].name_template);
+  }
 
   // Whether the listing may be used for `node`'s directory whose stamp is
   // now `stamp` (taken at the coarse clock's `now`): the same stamp, and
@@ -122,8 +117,15 @@ class Listing {
   // and the entry's inode number (a link: its target). A mount point shows
   // the directory it covers.
   FileId ListedId(std::size_t index) const;
+  // The directory's own identity as its status last showed, when the
+  // listing has taken one (after the read, or on being used again); else 0.
+  FileId DirectoryId() const {
+    if (!stamped_) return FileId{};
+    return FileId{static_cast<std::uint64_t>(stamp_.device),
+                  static_cast<std::uint64_t>(stamp_.inode)};
+  }
   // The entries in name order (8.3 name, then extension).
-  const std::vector<std::uint32_t>& NameOrder();
+  const std::vector<std::uint32_t>& NameOrder() const { return order_; }
 
   // The entry a path component names: first the one whose 8.3 name is the
   // component, then the one whose host name is the component exactly, then
@@ -136,18 +138,25 @@ class Listing {
   std::optional<std::size_t> FindHostName(std::string_view host_name);
 
  private:
-  Listing() = default;
-  // Gives the entries their 8.3 names.
+  // Adds an entry named `name` (its other fields to be filled).
+  HostEntry& AddEntry(std::string_view name);
+  // Gives the entries their 8.3 names and puts them in name order.
   void Name();
   // The entry whose 8.3 name has this template.
-  std::optional<std::size_t> FindTemplate(const dosname::Template& name_template);
+  std::optional<std::size_t> FindTemplate(const dosname::Template& name_template) const;
+  // Puts the entries in name order; true when two share a template.
+  bool Order();
   // Forgets the indexes and order built over the entries.
   void ForgetIndexes();
   // Reads the directory's names again; true when they are what was listed.
   bool Confirm();
+  // The fingerprint of the names readdir gave for this listing (those Name
+  // dropped included), made when first needed: most listings never are
+  // read again.
+  std::uint64_t ListedPrint() const;
 
-  // A listing this small is searched entry by entry: cheaper than building
-  // the lookup tables.
+  // A listing this small is searched entry by entry: cheaper than the
+  // binary search of the name order or building a table of host names.
   static constexpr std::size_t kScannedEntries = 32;
 
   DirRef node_;
@@ -159,17 +168,16 @@ class Listing {
   bool trusted_ = false;
   std::int64_t grace_until_ns_ = 0;  // our own change: used unconfirmed until then
   bool has_links_ = false;           // some entry is a symbolic link
-  std::uint64_t content_ = 0;        // fingerprint of the names readdir gave
-  std::size_t read_count_ = 0;       // how many names readdir gave
+  std::uint64_t dropped_print_ = 0;  // fingerprint of the names Name dropped
+  std::size_t dropped_count_ = 0;    // how many it dropped
   std::vector<HostEntry> entries_;
+  std::string names_;                // the host names, each ended by a zero byte
   // Details of the entries, parallel to `entries_` once the first is read:
   // a listing that never returns details keeps its entries small.
   std::vector<DirEntry> details_;
   PackedTimeMemo packed_time_;
-  TemplateIndex by_template_;
   std::unordered_map<std::string_view, std::uint32_t> by_host_name_;
-  std::vector<std::uint32_t> order_;
-  bool ordered_ = false;
+  std::vector<std::uint32_t> order_;  // the entries in name order, made by Name
 };
 
 // Recent listings by host directory, reused while the directory is unchanged
@@ -186,8 +194,8 @@ class ListingCache {
   // Entry `index` of `listing` was removed through DOS: the cached listing
   // follows (changed in place, or a changed copy when searches hold it).
   void Removed(const std::shared_ptr<Listing>& listing, std::size_t index);
-  // Forgets the listing of `host_dir`.
-  void Invalidate(const std::string& host_dir);
+  // Forgets the listing of `node`'s directory.
+  void Invalidate(const DirNode& node);
 
  private:
   // A tree walk resolves every ancestor of the directory it lists on each
@@ -195,16 +203,32 @@ class ListingCache {
   // (the newest listing is kept whatever its size).
   static constexpr std::size_t kMaxListings = 64;
   static constexpr std::size_t kMaxEntries = 100'000;
-  using Position = std::list<std::shared_ptr<Listing>>::iterator;
+  // One cached listing. The few slots are kept in no order, found through a
+  // small open-addressing index on the hash of the host path, so that adding
+  // and dropping a listing, once a directory on a walk, allocates nothing.
+  struct Slot {
+    std::shared_ptr<Listing> listing;
+    std::size_t hash = 0;    // its node's hash of the host path
+    std::uint64_t used = 0;  // when last used, by the count of uses
+  };
+  // The slot holding the listing of `node`'s directory, or nullptr.
+  Slot* Find(const DirNode& node);
+  void Use(Slot& slot) { slot.used = ++uses_; }
   void Add(std::shared_ptr<Listing> listing);
   void Trim();
   // Forgets one listing.
-  void Drop(Position it);
+  void Drop(Slot& slot);
+  // The position in `index_` of slot `slot`.
+  std::size_t IndexPosition(std::size_t slot) const;
+  // Empties position `position` of `index_`, moving later entries of its
+  // probe run back.
+  void Unindex(std::size_t position);
 
-  std::list<std::shared_ptr<Listing>> recent_;  // most recent first
-  // Keyed by the host path its listing's node holds, as long as the entry.
-  std::unordered_map<std::string_view, Position> by_dir_;
-  std::size_t entries_ = 0;  // entries of all listings in `recent_`
+  static constexpr std::size_t kIndexSize = 128;  // a power of two, over twice kMaxListings + 1
+  std::vector<Slot> slots_;
+  std::array<std::uint8_t, kIndexSize> index_{};  // slot + 1; 0 = free
+  std::uint64_t uses_ = 0;
+  std::size_t entries_ = 0;  // entries of all listings held
 };
 
 // The status of `node`'s directory from its descriptor; a directory removed

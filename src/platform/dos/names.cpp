@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -185,26 +186,33 @@ bool TemplateMatches(const Template& pattern, const Template& name) {
   return true;
 }
 
-std::string TemplateName(const Template& name) {
+ShortName::ShortName(const Template& name) {
+  // The name field ends after its last byte that is not a blank; fixed-size
+  // copies, since every listed entry is spelled when it is returned.
   std::size_t base = kNameBytes;
-  while (base > 0 && name[base - 1] == ' ') --base;
-  std::size_t extension = kExtensionBytes;
-  while (extension > 0 && name[kNameBytes + extension - 1] == ' ') --extension;
-  // Built in place: at most 12 bytes, within the string's own buffer.
-  std::array<char, kNameBytes + 1 + kExtensionBytes> out{};
-  std::copy_n(name.begin(), base, out.begin());
-  std::size_t size = base;
-  if (extension > 0) {
-    out[size++] = '.';
-    std::copy_n(name.begin() + kNameBytes, extension,
-                out.begin() + static_cast<std::ptrdiff_t>(size));
-    size += extension;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t head = 0;
+    std::memcpy(&head, name.data(), sizeof head);
+    const std::uint64_t not_blank = head ^ 0x2020202020202020ULL;
+    base = not_blank == 0 ? 0 : static_cast<std::size_t>(std::bit_width(not_blank) + 7) / 8;
+  } else {
+    while (base > 0 && name[base - 1] == ' ') --base;
   }
-  return std::string(out.data(), size);
+  const std::size_t extension = name[10] != ' ' ? 3 : name[9] != ' ' ? 2 : name[8] != ' ' ? 1 : 0;
+  std::memcpy(text_.data(), name.data(), kNameBytes);
+  size_ = base;
+  if (extension > 0) {
+    text_[base] = '.';
+    std::memcpy(text_.data() + base + 1, name.data() + kNameBytes, kExtensionBytes);
+    size_ = base + 1 + extension;
+  }
 }
 
 bool HasWildcard(std::string_view component) {
-  return component.find_first_of("*?") != std::string_view::npos;
+  for (const char c : component) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
 }
 
 std::string UpperAscii(std::string_view text) {
@@ -222,23 +230,37 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool ShortNameTemplate(std::string_view host_name, Template& name_template) {
-  name_template.fill(' ');
+  // One look-up a byte upper-cases it and tells a name character; the only
+  // other byte allowed is one dot. The fields are then cut out of the
+  // blank-padded bytes with masks, in fixed-size moves: every name of every
+  // listing passes here.
   const std::size_t size = host_name.size();
-  std::size_t i = 0;
-  for (; i < size && host_name[i] != '.'; ++i) {
-    const char upper = kNameCharsUpper[static_cast<unsigned char>(host_name[i])];
-    if (i == kNameBytes || upper == '\0') return false;
-    name_template[i] = upper;
+  if (size == 0 || size > kNameBytes + 1 + kExtensionBytes) return false;
+  std::array<char, 16> upper;
+  std::memset(upper.data(), ' ', upper.size());
+  std::size_t dot = size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = host_name[i];
+    upper[i] = kNameCharsUpper[static_cast<unsigned char>(c)];
+    if (upper[i] != '\0') continue;
+    if (c != '.' || dot != size) return false;
+    dot = i;
   }
-  if (i == 0) return false;
-  if (i == size) return true;
-  const std::size_t extension = ++i;  // past the dot; a second dot is no name character
-  for (; i < size; ++i) {
-    const char upper = kNameCharsUpper[static_cast<unsigned char>(host_name[i])];
-    if (i - extension == kExtensionBytes || upper == '\0') return false;
-    name_template[kNameBytes + i - extension] = upper;
+  const std::size_t extension = dot == size ? 0 : size - dot - 1;
+  if (dot == 0 || dot > kNameBytes || (dot != size && extension == 0) ||
+      extension > kExtensionBytes) {
+    return false;
   }
-  return i > extension;
+  // The name is the first `dot` bytes (the dot itself and the extension
+  // after it are blanked); the extension the `extension` bytes after the dot,
+  // followed by blanks that are there already.
+  std::array<char, 16> fields;
+  std::memcpy(fields.data(), upper.data(), kNameBytes);
+  std::memset(fields.data() + dot, ' ', kNameBytes);
+  std::memcpy(fields.data() + kNameBytes, upper.data() + (extension > 0 ? dot + 1 : size),
+              kExtensionBytes + 1);
+  std::memcpy(name_template.data(), fields.data(), name_template.size());
+  return true;
 }
 
 bool IsShortName(std::string_view host_name) {

@@ -75,8 +75,23 @@ class TemplatePattern {
 // A hash of a template, for tables keyed by templates.
 std::size_t TemplateHash(const Template& name);
 
-// "NAME.EXT" of a template (no dot when the extension is blank).
-std::string TemplateName(const Template& name);
+// "NAME.EXT" of a template (no dot when the extension is blank), built in
+// place: listings keep templates alone and spell a name only when it is
+// shown or compared.
+class ShortName {
+ public:
+  explicit ShortName(const Template& name);
+  std::string_view view() const { return {text_.data(), size_}; }
+
+ private:
+  std::array<char, 12> text_;
+  std::size_t size_ = 0;
+};
+
+// The same as a string.
+inline std::string TemplateName(const Template& name) {
+  return std::string(ShortName(name).view());
+}
 
 // Whether a path component holds a wildcard ('*' or '?').
 bool HasWildcard(std::string_view component);

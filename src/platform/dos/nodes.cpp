@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "platform/dos/listing.h"
 
@@ -28,17 +29,19 @@ int UniqueFd::Release() {
 }
 
 DirRef DirNode::Root(std::string host_path, std::shared_ptr<DescriptorBudget> budget) {
-  std::shared_ptr<DirNode> root(new DirNode());
+  auto root = std::make_shared<DirNode>(Token{});
   root->host_path_ = std::move(host_path);
+  root->path_hash_ = std::hash<std::string_view>()(root->host_path_);
   root->budget_ = std::move(budget);
   return root;
 }
 
-DirRef DirNode::Child(const DirRef& parent, const std::string& host_name) {
-  std::shared_ptr<DirNode> node(new DirNode());
+DirRef DirNode::Child(const DirRef& parent, std::string_view host_name) {
+  auto node = std::make_shared<DirNode>(Token{});
   node->parent_ = parent;
   node->host_name_ = host_name;
   node->host_path_ = JoinHost(parent->host_path_, host_name);
+  node->path_hash_ = std::hash<std::string_view>()(node->host_path_);
   node->budget_ = parent->budget_;
   return node;
 }
@@ -84,25 +87,43 @@ int DirNode::OpenHere() const {
   return fd;
 }
 
+void DescriptorBudget::Unlink(const DirNode& node) {
+  (node.more_recent_ ? node.more_recent_->less_recent_ : most_recent_) = node.less_recent_;
+  (node.less_recent_ ? node.less_recent_->more_recent_ : least_recent_) = node.more_recent_;
+  node.more_recent_ = nullptr;
+  node.less_recent_ = nullptr;
+}
+
+void DescriptorBudget::PushFront(const DirNode& node) {
+  node.more_recent_ = nullptr;
+  node.less_recent_ = most_recent_;
+  (most_recent_ ? most_recent_->more_recent_ : least_recent_) = &node;
+  most_recent_ = &node;
+}
+
 void DescriptorBudget::Opened(const DirNode& node) {
-  open_.push_front(&node);
-  node.budget_position_ = open_.begin();
+  PushFront(node);
   node.in_budget_ = true;
-  while (open_.size() > kMaxOpen) {
-    const DirNode* oldest = open_.back();
-    open_.pop_back();
-    oldest->in_budget_ = false;
-    oldest->fd_ = UniqueFd();
+  ++open_count_;
+  while (open_count_ > kMaxOpen) {
+    const DirNode& oldest = *least_recent_;
+    Unlink(oldest);
+    --open_count_;
+    oldest.in_budget_ = false;
+    oldest.fd_ = UniqueFd();
   }
 }
 
 void DescriptorBudget::Used(const DirNode& node) {
-  if (node.in_budget_) open_.splice(open_.begin(), open_, node.budget_position_);
+  if (!node.in_budget_ || most_recent_ == &node) return;
+  Unlink(node);
+  PushFront(node);
 }
 
 void DescriptorBudget::Closed(const DirNode& node) {
   if (!node.in_budget_) return;
-  open_.erase(node.budget_position_);
+  Unlink(node);
+  --open_count_;
   node.in_budget_ = false;
 }
 

@@ -3,10 +3,11 @@
 // relative to. The descriptors held at once are bounded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pc::dosfs {
 
@@ -37,13 +38,16 @@ class UniqueFd {
 // its descriptor is opened when first needed (relative to its parent's) and
 // may be closed by the budget and opened again.
 class DirNode {
+  struct Token {};  // only DirNode makes nodes
+
  public:
+  explicit DirNode(Token) {}
   // The root of a drive at `host_path`.
   static std::shared_ptr<const DirNode> Root(std::string host_path,
                                              std::shared_ptr<DescriptorBudget> budget);
   // The subdirectory `host_name` of `parent` (nothing is opened yet).
   static std::shared_ptr<const DirNode> Child(const std::shared_ptr<const DirNode>& parent,
-                                              const std::string& host_name);
+                                              std::string_view host_name);
   DirNode(const DirNode&) = delete;
   DirNode& operator=(const DirNode&) = delete;
   ~DirNode();
@@ -51,6 +55,9 @@ class DirNode {
   const std::shared_ptr<const DirNode>& parent() const { return parent_; }  // nullptr at the root
   const std::string& host_name() const { return host_name_; }  // the name in the parent
   const std::string& host_path() const { return host_path_; }  // the whole host path
+  // A hash of host_path(), made once: caches keyed by the path look it up
+  // several times a call.
+  std::size_t path_hash() const { return path_hash_; }
 
   // The directory's descriptor, opened (relative to the parent's) when not
   // open; -1 with errno when it cannot be. Readable (getdents) when
@@ -73,20 +80,23 @@ class DirNode {
 
  private:
   friend class DescriptorBudget;
-  DirNode() = default;
   int OpenHere() const;
 
   std::shared_ptr<const DirNode> parent_;
   std::string host_name_;
   std::string host_path_;
+  std::size_t path_hash_ = 0;
   std::shared_ptr<DescriptorBudget> budget_;
   // Descriptor state: opening or closing it does not change what the node is.
   mutable UniqueFd fd_;
   mutable bool readable_ = false;
   mutable bool at_start_ = false;
   mutable std::uint64_t generation_ = 0;
+  // The budget's list of nodes holding a descriptor runs through the nodes
+  // themselves, so that opening one allocates nothing.
   mutable bool in_budget_ = false;
-  mutable std::list<const DirNode*>::iterator budget_position_{};
+  mutable const DirNode* more_recent_ = nullptr;
+  mutable const DirNode* less_recent_ = nullptr;
 };
 using DirRef = std::shared_ptr<const DirNode>;
 
@@ -102,10 +112,16 @@ class DescriptorBudget {
   void Used(const DirNode& node);
   // `node` gave its descriptor up (or is going).
   void Closed(const DirNode& node);
-  std::size_t open_count() const { return open_.size(); }
+  std::size_t open_count() const { return open_count_; }
 
  private:
-  std::list<const DirNode*> open_;  // most recently used first
+  void Unlink(const DirNode& node);
+  void PushFront(const DirNode& node);
+
+  // The nodes holding a descriptor, most recently used first.
+  const DirNode* most_recent_ = nullptr;
+  const DirNode* least_recent_ = nullptr;
+  std::size_t open_count_ = 0;
 };
 
 }  // namespace pc::dosfs

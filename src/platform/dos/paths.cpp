@@ -93,7 +93,7 @@ bool Dos::Impl::Enter(Place& place, std::string_view component) {
     if (const std::optional<std::size_t> index = listed->FindShortName(component)) {
       const dosfs::HostEntry& entry = listed->entry(*index);
       if ((entry.attribute & attr::kDirectory) != 0) {
-        DirRef child = DirNode::Child(place.dir, entry.host_name);
+        DirRef child = DirNode::Child(place.dir, listed->HostName(*index));
         if (child->Fd() >= 0) {
           place.dir = std::move(child);
           place.dir_checked = true;
@@ -104,7 +104,7 @@ bool Dos::Impl::Enter(Place& place, std::string_view component) {
   }
   const std::optional<Found> found = LookUp(place.dir, component);
   if (!found || (found->entry().attribute & attr::kDirectory) == 0) return false;
-  place.dir = DirNode::Child(place.dir, found->entry().host_name);
+  place.dir = DirNode::Child(place.dir, found->host_name());
   return true;
 }
 
@@ -159,7 +159,9 @@ DirEntry DotEntry(const DirNode& dir, std::string_view which) {
 std::string Dos::Impl::ShortNameIn(const DirRef& dir, const std::string& host_name) {
   int error_number = 0;
   if (auto listing = listings.Get(dir, error_number)) {
-    if (auto index = listing->FindHostName(host_name)) return listing->entry(*index).short_name;
+    if (auto index = listing->FindHostName(host_name)) {
+      return std::string(listing->ShortNameOf(*index).view());
+    }
   }
   // Gone from the host, or unreadable: the name as it would show alone.
   const std::string_view alone[] = {host_name};
@@ -213,7 +215,7 @@ int Dos::Delete(std::string_view path) {
   if (!found) return error::kFileNotFound;
   if (found->entry().attribute & attr::kDirectory) return error::kAccessDenied;
   const std::size_t index = found->index;
-  const std::string host_name = found->entry().host_name;
+  const std::string host_name(found->host_name());
   const int dir_fd = found->listing->node()->Fd();
   if (dir_fd < 0) return error::kFileNotFound;
   // Checked afresh: Linux would unlink a file its owner may not write, DOS
@@ -232,7 +234,7 @@ int Dos::Delete(std::string_view path) {
     dos.listings.Removed(listing, index);
     return 0;
   }
-  dos.listings.Invalidate(place.dir->host_path());
+  dos.listings.Invalidate(*place.dir);
   return (error_number == ENOENT || error_number == ENOTDIR) ? error::kFileNotFound
                                                              : error::kAccessDenied;
 }

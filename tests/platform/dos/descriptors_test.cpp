@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 #include "platform/runtime/runtime.h"
 #include "temp_tree.h"
 
@@ -176,6 +179,45 @@ TEST_F(DescriptorsTest, ManyChangesOfDirectory_HoldABoundedNumberOfDescriptors) 
     EXPECT_LT(OpenDescriptors(), before + kDirectories / 2);
   }
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// More directories than the listings kept, searched, changed on the host and
+// deleted from in a random order: every search shows its own directory as it
+// now is, whichever listings were dropped and read again in between.
+TEST_F(DescriptorsTest, ManyDirectoriesInRandomOrder_EachSearchShowsItsOwnDirectory) {
+  constexpr int kDirectories = 150;
+  std::vector<std::set<std::string>> model(kDirectories);
+  for (int d = 0; d < kDirectories; ++d) {
+    for (int f = 0; f < 3; ++f) {
+      tree_.File("d" + std::to_string(d) + "/f" + std::to_string(f) + ".pic");
+      model[d].insert("F" + std::to_string(f) + ".PIC");
+    }
+  }
+  std::mt19937 random(7);
+  int next_file = 3;
+  for (int step = 0; step < 4000; ++step) {
+    const int d = static_cast<int>(random() % kDirectories);
+    const std::string dir = "D" + std::to_string(d);
+    switch (random() % 4) {
+      case 0: {  // a file made by another program
+        const std::string name = "f" + std::to_string(next_file++) + ".pic";
+        tree_.File("d" + std::to_string(d) + "/" + name);
+        model[d].insert(dosname::UpperAscii(name));
+        break;
+      }
+      case 1:  // a file deleted through DOS
+        if (!model[d].empty()) {
+          const std::string name = *model[d].begin();
+          ASSERT_EQ(dos_.Delete(dir + "\\" + name), 0) << dir << name;
+          model[d].erase(model[d].begin());
+        }
+        break;
+      default: {
+        const Names listed = Listing(dos_, dir + "\\*.*", 0);
+        ASSERT_EQ(std::set<std::string>(listed.begin(), listed.end()), model[d]) << dir;
+      }
+    }
+  }
 }
 
 // A current directory deeper than the descriptors kept open still works all

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/dos/dos.h"
@@ -186,6 +187,54 @@ TEST_F(FindTest, HostChanges_ShowInTheNextSearch) {
 TEST_F(FindTest, ShortHostNameInSeveralCases_ShowsUpperCase) {
   tree_.File("sub/MiXeD.Pic");
   EXPECT_EQ(Listing(dos_, "sub\\M*.*", 0), Names{"MIXED.PIC"});
+}
+
+// The fields of an 8.3 name as a directory stores them, blank-padded: DOS
+// lists in this order ("A.B" before "A-B", since the name field is "A").
+std::string StoredForm(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  std::string stored = name.substr(0, dot);
+  stored.resize(8, ' ');
+  stored += dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  stored.resize(11, ' ');
+  return stored;
+}
+
+// Small directories are scanned and sorted step by step, large ones sorted
+// and searched by halves: both must list in stored-name order, tell names
+// equal but for case apart, and find every name they list.
+TEST_F(FindTest, DirectoriesOfEverySize_ListInNameOrderAndFindEachName) {
+  for (const int count : {3, 31, 32, 33, 200}) {
+    SCOPED_TRACE(count);
+    const std::string dir = "size" + std::to_string(count);
+    // Made in an order unlike the name order; the twins and the names whose
+    // stored order differs from their spelt order sit among them.
+    for (int i = count - 1; i >= 0; --i) tree_.File(dir + "/f" + std::to_string(i * 7 % count) + ".pic");
+    tree_.File(dir + "/TWIN.PIC");
+    tree_.File(dir + "/twin.pic");
+    tree_.File(dir + "/twin");
+    tree_.File(dir + "/twin.txt");
+    tree_.File(dir + "/a-b");
+    tree_.File(dir + "/a.b");
+    tree_.File(dir + "/a long name.txt");
+    Names listed = Listing(dos_, dir + "\\*.*", 0);
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(count) + 7);
+    Names expected = listed;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return StoredForm(a) < StoredForm(b);
+    });
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "TWIN.PIC"), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "TWIN~1.PIC"), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "ALONGN~1.TXT"), 1);
+    for (const std::string& name : listed) {
+      EXPECT_EQ(Found(dos_, dir + "\\" + name).name, name);
+    }
+    EXPECT_EQ(Found(dos_, dir + "\\a long name.txt").name, "ALONGN~1.TXT");
+    SearchRecord record;
+    EXPECT_EQ(dos_.FindFirst(dir + "\\F" + std::to_string(count) + ".PIC", 0, record),
+              error::kNoMoreFiles);
+  }
 }
 
 }  // namespace
