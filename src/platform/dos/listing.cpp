@@ -255,6 +255,7 @@ std::shared_ptr<Listing> Listing::Copy() const {
   copy->entries_ = entries_;
   copy->names_ = names_;
   copy->order_ = order_;
+  copy->plain_ = plain_;
   for (HostEntry& e : copy->entries_) e.details_known = false;
   return copy;
 }
@@ -262,11 +263,21 @@ std::shared_ptr<Listing> Listing::Copy() const {
 void Listing::Remove(std::size_t index, const struct stat& st) {
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   details_.clear();
-  ForgetIndexes();
+  by_host_name_.clear();
   // A directory change: every entry is named, and its details read, as after
-  // a fresh read.
+  // a fresh read. Where every name shows as itself, the rest still do, and
+  // the order only loses the entry.
   for (HostEntry& e : entries_) e.details_known = false;
-  Name();
+  if (plain_) {
+    const auto at = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(index));
+    if (at != order_.end()) order_.erase(at);
+    for (std::uint32_t& i : order_) {
+      if (i > index) --i;
+    }
+  } else {
+    order_.clear();
+    Name();
+  }
   stamped_ = true;
   stamp_ = StampOf(st);
   // Another change in the same tick as ours would carry the same stamp: until
@@ -288,7 +299,8 @@ void Listing::Name() {
       break;
     }
   }
-  if (all_short && !Order()) return;
+  plain_ = all_short && !Order();
+  if (plain_) return;
   std::vector<std::string_view> names;
   names.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) names.push_back(HostName(i));
@@ -308,11 +320,6 @@ void Listing::Name() {
   }
   entries_.resize(kept);
   Order();
-}
-
-void Listing::ForgetIndexes() {
-  by_host_name_.clear();
-  order_.clear();
 }
 
 bool Listing::StillValid(const DirNode& node, const DirectoryStamp& stamp, const timespec& now) {

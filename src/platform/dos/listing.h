@@ -146,8 +146,6 @@ class Listing {
   std::optional<std::size_t> FindTemplate(const dosname::Template& name_template) const;
   // Puts the entries in name order; true when two share a template.
   bool Order();
-  // Forgets the indexes and order built over the entries.
-  void ForgetIndexes();
   // Reads the directory's names again; true when they are what was listed.
   bool Confirm();
   // The fingerprint of the names readdir gave for this listing (those Name
@@ -178,6 +176,7 @@ class Listing {
   PackedTimeMemo packed_time_;
   std::unordered_map<std::string_view, std::uint32_t> by_host_name_;
   std::vector<std::uint32_t> order_;  // the entries in name order, made by Name
+  bool plain_ = false;                // every entry shows under its own host name
 };
 
 // Recent listings by host directory, reused while the directory is unchanged

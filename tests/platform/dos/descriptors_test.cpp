@@ -92,6 +92,16 @@ TEST_F(DescriptorsTest, ListingAfterDelete_EqualsAFreshRead) {
   // "two", so it took the first alias and kept it.
   EXPECT_EQ(dos_.HostPath("dir\\ALONGN~1.PIC"), (tree_ / "dir/a long name three.pic").string());
   EXPECT_EQ(Found(dos_, "dir\\ALONGN~1.PIC").size, 3u);
+
+  // A directory whose names all show as themselves keeps them, in order.
+  for (const char* name : {"c.pic", "a.pic", "d.pic", "b.pic"}) tree_.File(std::string("plain/") + name, name);
+  ASSERT_EQ(Everything(dos_, "plain\\*.*").size(), 6u);
+  for (const char* path : {"plain\\B.PIC", "plain\\a.pic", "plain\\D.PIC"}) {
+    ASSERT_EQ(dos_.Delete(path), 0) << path;
+    Dos fresh = DosOver(tree_);
+    EXPECT_EQ(Everything(dos_, "plain\\*.*"), Everything(fresh, "plain\\*.*")) << path;
+  }
+  EXPECT_EQ(Listing(dos_, "plain\\*.*", 0), Names{"C.PIC"});
 }
 
 // A search in progress keeps the entries it found when one is deleted.
