@@ -621,10 +621,23 @@ void ListingCache::Drop(Slot& slot) {
 }
 
 void ListingCache::Trim() {
-  // The newest is the last used, so never the one dropped.
+  // The least used goes first. A listing a search in progress holds stays
+  // alive anyway, so it gets a second chance, once, as if just used: a tree
+  // walk holds the listing of every directory it is inside and needs each
+  // again to enter the next subdirectory. The newest always stays.
+  const std::uint64_t newest = uses_;
+  std::size_t chances = slots_.size();
   while (slots_.size() > 1 && (slots_.size() > kMaxListings || entries_ > kMaxEntries)) {
-    Drop(*std::min_element(slots_.begin(), slots_.end(),
-                           [](const Slot& a, const Slot& b) { return a.used < b.used; }));
+    Slot* least = nullptr;
+    for (Slot& slot : slots_) {
+      if (slot.used != newest && (least == nullptr || slot.used < least->used)) least = &slot;
+    }
+    if (chances > 0 && least->listing.use_count() > 1) {
+      --chances;
+      Use(*least);
+      continue;
+    }
+    Drop(*least);
   }
 }
 
