@@ -274,5 +274,25 @@ TEST_F(DescriptorsTest, ListedDetail_AgreesWithTheFullSearch) {
   }
 }
 
+// "." of a listed search carries the directory's own identity once the
+// search has taken the directory's status (its listing used again), and
+// ".." never does: a walk compares the first with what the parent listed.
+TEST_F(DescriptorsTest, ListedDot_CarriesTheDirectorysIdentityOnceItsStatusIsTaken) {
+  tree_.File("top/inner/file.pic");
+  SearchRecord record;
+  ASSERT_EQ(dos_.FindFirst("top\\*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
+  const FileId listed_id = Everything(dos_, "top\\*.*", SearchDetail::kListed)[2].id;
+  ASSERT_EQ(dos_.ChangeDirectory("top\\inner"), 0);
+  // The first search reads the directory; the second uses its listing again.
+  ASSERT_EQ(dos_.FindFirst("file.pic", attr::kAnyFile, record), 0);
+  ASSERT_EQ(dos_.FindFirst("*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
+  ASSERT_EQ(record.name, ".");
+  EXPECT_EQ(record.id, dos_.Identify(".").value());
+  EXPECT_EQ(record.id, listed_id);
+  ASSERT_EQ(dos_.FindNext(record), 0);
+  ASSERT_EQ(record.name, "..");
+  EXPECT_EQ(record.id, FileId{});
+}
+
 }  // namespace
 }  // namespace pc::testing
