@@ -79,17 +79,6 @@ double CpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// CPU seconds of the fastest of several plain passes over the directory.
-double FloorSeconds(const std::string& path, bool with_stat) {
-  double best = 1e9;
-  for (int pass = 0; pass < 15; ++pass) {
-    const double start = CpuSeconds();
-    benchmark::DoNotOptimize(ReadAll(path, with_stat));
-    best = std::min(best, CpuSeconds() - start);
-  }
-  return best;
-}
-
 int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute,
             pc::SearchDetail detail = pc::SearchDetail::kFull) {
   pc::SearchRecord record;
@@ -103,17 +92,33 @@ int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute,
 
 pc::Dos DosOver(const std::string& path) { return pc::Dos(pc::Dos::DriveMap{{kDriveC, path}}); }
 
+// CPU seconds of one plain pass over the directory.
+double FloorPass(const std::string& path, bool with_stat) {
+  const double start = CpuSeconds();
+  benchmark::DoNotOptimize(ReadAll(path, with_stat));
+  return CpuSeconds() - start;
+}
+
 // Runs `listing` once per iteration and reports its time over the readdir
-// floor's (and, with `also_stat_floor`, over readdir plus stat).
+// floor's (and, with `also_stat_floor`, over readdir plus stat). Each
+// iteration also makes one pass of each floor, outside the timing, and the
+// fastest pass of each side is compared: on a shared machine the least time
+// is the one least disturbed, and the sides are sampled alike, side by side.
 template <typename Listing>
 void Measure(benchmark::State& state, bool also_stat_floor, Listing listing) {
   const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
-  const double floor_seconds = FloorSeconds(path, false);
-  const double stat_floor_seconds = also_stat_floor ? FloorSeconds(path, true) : 0;
-  const double start = CpuSeconds();
-  for (auto _ : state) benchmark::DoNotOptimize(listing(path));
-  const double seconds = CpuSeconds() - start;
-  const double per_listing = seconds / static_cast<double>(state.iterations());
+  double per_listing = 1e9;
+  double floor_seconds = 1e9;
+  double stat_floor_seconds = 1e9;
+  for (auto _ : state) {
+    const double start = CpuSeconds();
+    benchmark::DoNotOptimize(listing(path));
+    per_listing = std::min(per_listing, CpuSeconds() - start);
+    state.PauseTiming();
+    floor_seconds = std::min(floor_seconds, FloorPass(path, false));
+    if (also_stat_floor) stat_floor_seconds = std::min(stat_floor_seconds, FloorPass(path, true));
+    state.ResumeTiming();
+  }
   state.counters["x_readdir"] = per_listing / floor_seconds;
   if (also_stat_floor) state.counters["x_readdir_stat"] = per_listing / stat_floor_seconds;
   state.SetComplexityN(state.range(0));
