@@ -116,7 +116,7 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
     if (std::optional<Impl::Found> found =
             Impl::LookUpIn(std::move(listing), error_number, place.dir, last)) {
       if (Eligible(found->entry().attribute, search_attribute)) {
-        match = found->listing->Details(found->index);
+        match = found->listing->Entry(found->index);
       }
     }
   }
@@ -171,7 +171,14 @@ int Dos::FindNext(SearchRecord& record) {
     return 0;
   }
   // Read now, for the entry actually returned.
-  Fill(record, listed->listing->Details(index));
+  const dosfs::EntryDetails& details = listed->listing->Details(index);
+  record.attribute = details.attribute;
+  record.time = details.time;
+  record.date = details.date;
+  record.size = details.size;
+  record.name = listed->listing->ShortNameOf(index).view();
+  record.is_link = entry.is_link;
+  record.id = details.id;
   return 0;
 }
 

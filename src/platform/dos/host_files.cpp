@@ -36,7 +36,7 @@ void PackTimeDate(time_t t, std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-void FillDetails(const struct stat& st, DirEntry& entry, PackedTimeMemo* memo) {
+void FillDetails(const struct stat& st, EntryDetails& entry, PackedTimeMemo* memo) {
   entry.attribute = 0;
   if (S_ISDIR(st.st_mode)) entry.attribute |= attr::kDirectory;
   if (S_ISREG(st.st_mode)) entry.attribute |= attr::kArchive;

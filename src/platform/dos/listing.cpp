@@ -338,13 +338,13 @@ std::string Listing::HostPathOf(std::size_t index) const {
   return JoinHost(host_dir(), HostName(index));
 }
 
-const DirEntry& Listing::Details(std::size_t index) {
+const EntryDetails& Listing::Details(std::size_t index) {
   HostEntry& e = entries_[index];
   if (details_.size() != entries_.size()) details_.resize(entries_.size());
-  DirEntry& d = details_[index];
+  EntryDetails& d = details_[index];
   if (e.details_known) return d;
-  d = DirEntry();
-  struct stat st {};
+  d = EntryDetails();
+  struct stat st;  // filled by the call that succeeds before it is read
   const char* name = HostName(index).data();
   const int fd = node_->Fd();
   if (fd >= 0 &&
@@ -354,10 +354,21 @@ const DirEntry& Listing::Details(std::size_t index) {
   }
   // The kind is the one the entry was listed and filtered with.
   d.attribute = static_cast<std::uint8_t>((d.attribute & attr::kReadOnly) | e.attribute);
-  d.name = ShortNameOf(index).view();
-  d.is_link = e.is_link;
   e.details_known = true;
   return d;
+}
+
+DirEntry Listing::Entry(std::size_t index) {
+  const EntryDetails& d = Details(index);
+  DirEntry entry;
+  entry.name = ShortNameOf(index).view();
+  entry.attribute = d.attribute;
+  entry.time = d.time;
+  entry.date = d.date;
+  entry.size = d.size;
+  entry.is_link = entries_[index].is_link;
+  entry.id = d.id;
+  return entry;
 }
 
 FileId Listing::ListedId(std::size_t index) const {

@@ -46,6 +46,17 @@ struct HostEntry {
   FileId target{};              // a link's target, learned when it was classified
 };
 
+// What the host's status tells of an entry, as DOS shows it: attribute
+// (directory, read-only, archive), time, date, size and identity. Kept
+// beside a listing's entries once read; the name comes from the entry.
+struct EntryDetails {
+  std::uint32_t size = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  std::uint8_t attribute = 0;
+  FileId id{};
+};
+
 // What identifies one state of a directory: a change of its entries changes
 // its modification and change times.
 struct DirectoryStamp {
@@ -111,8 +122,11 @@ class Listing {
 
   // Host path of entry `index`.
   std::string HostPathOf(std::size_t index) const;
-  // Details of entry `index` (read from the host on first need).
-  const DirEntry& Details(std::size_t index);
+  // Details of entry `index` (read from the host on first need); the kind
+  // bits are the ones it was listed with.
+  const EntryDetails& Details(std::size_t index);
+  // Entry `index` in full, as a search returns it.
+  DirEntry Entry(std::size_t index);
   // Identity of entry `index` as listed, nothing read: the directory's device
   // and the entry's inode number (a link: its target). A mount point shows
   // the directory it covers.
@@ -172,7 +186,7 @@ class Listing {
   std::string names_;                // the host names, each ended by a zero byte
   // Details of the entries, parallel to `entries_` once the first is read:
   // a listing that never returns details keeps its entries small.
-  std::vector<DirEntry> details_;
+  std::vector<EntryDetails> details_;
   PackedTimeMemo packed_time_;
   std::unordered_map<std::string_view, std::uint32_t> by_host_name_;
   std::vector<std::uint32_t> order_;  // the entries in name order, made by Name
@@ -238,7 +252,7 @@ bool StatDirectory(const DirNode& node, struct stat& st);
 // The attribute (directory, read-only, archive), time, date, size and id DOS
 // shows for a host file; the hidden bit comes from the name, not from here.
 // `memo`, when given, keeps the last time conversion.
-void FillDetails(const struct stat& st, DirEntry& entry, PackedTimeMemo* memo = nullptr);
+void FillDetails(const struct stat& st, EntryDetails& details, PackedTimeMemo* memo = nullptr);
 
 // DOS's code for a host refusal (errno) to open a file that was found: 2 when
 // it vanished or cannot be reached, 4 when the host has no descriptor left,

@@ -150,7 +150,15 @@ DirEntry DotEntry(const DirNode& dir, std::string_view which) {
   DirEntry entry;
   struct stat st {};
   const int fd = dir.Fd();
-  if (fd >= 0 && fstat(fd, &st) == 0) dosfs::FillDetails(st, entry);
+  if (fd >= 0 && fstat(fd, &st) == 0) {
+    dosfs::EntryDetails details;
+    dosfs::FillDetails(st, details);
+    entry.attribute = details.attribute;
+    entry.time = details.time;
+    entry.date = details.date;
+    entry.size = details.size;
+    entry.id = details.id;
+  }
   entry.attribute |= attr::kDirectory;
   entry.name = std::string(which);
   return entry;
