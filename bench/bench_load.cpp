@@ -4,6 +4,8 @@
 // copying one VGA picture (38,559 bytes) into video memory. Aim: within 1.2x.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,34 +80,73 @@ void BM_LoadAndShowCompressedVga(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndShowCompressedVga);
 
-void BM_FloorReadAndCopy(benchmark::State& state) {
-  Bench bench;
+// One pass of the floor: read the file, walk its records, copy a picture's
+// worth into video memory. False when the file cannot be opened.
+bool FloorPass(Bench& bench) {
   zorivan::Viewer& viewer = bench.viewer();
   pc::Dos& dos = bench.machine().dos;
   std::span<std::uint8_t> video = bench.machine().adapter.Segment(pc::kSegmentA000);
+  pc::DosResult<pc::FileHandle> file = dos.Open(kPictureName);
+  if (!file.ok()) return false;
+  const std::size_t size = dos.FileSize(file.value).value;
+  dos.Read(file.value, viewer.load_buffer.first(size));
+  // The walk any decoder makes: from each record to the next.
+  std::size_t position = 2;
+  std::size_t literal_bytes = 0;
+  while (position + 1 < size) {
+    const std::uint8_t count = viewer.load_buffer[position + 1];
+    literal_bytes += count;
+    position += 2 + count;
+  }
+  benchmark::DoNotOptimize(literal_bytes);
+  std::memcpy(video.data(), viewer.load_buffer.data(), kVgaPictureBytes);
+  dos.Close(file.value);
+  benchmark::DoNotOptimize(video.data());
+  return true;
+}
+
+void BM_FloorReadAndCopy(benchmark::State& state) {
+  Bench bench;
   for (auto _ : state) {
-    pc::DosResult<pc::FileHandle> file = dos.Open(kPictureName);
-    if (!file.ok()) {
+    if (!FloorPass(bench)) {
       state.SkipWithError("cannot open the picture");
       return;
     }
-    const std::size_t size = dos.FileSize(file.value).value;
-    dos.Read(file.value, viewer.load_buffer.first(size));
-    // The walk any decoder makes: from each record to the next.
-    std::size_t position = 2;
-    std::size_t literal_bytes = 0;
-    while (position + 1 < size) {
-      const std::uint8_t count = viewer.load_buffer[position + 1];
-      literal_bytes += count;
-      position += 2 + count;
-    }
-    benchmark::DoNotOptimize(literal_bytes);
-    std::memcpy(video.data(), viewer.load_buffer.data(), kVgaPictureBytes);
-    dos.Close(file.value);
-    benchmark::DoNotOptimize(video.data());
   }
 }
 BENCHMARK(BM_FloorReadAndCopy);
+
+// The load and the floor side by side, one pass of each an iteration, and
+// the fastest of each compared: on a shared machine the least time is the
+// one least disturbed, and both sides are sampled alike. The counter
+// x_floor is the aim's ratio (within 1.2).
+void BM_LoadOverFloor(benchmark::State& state) {
+  Bench bench;
+  zorivan::Viewer& viewer = bench.viewer();
+  zorivan::LoadPicture(viewer, kPictureName, 1);
+  if (!viewer.status_message.empty()) {
+    state.SkipWithError(viewer.status_message.c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  auto load_best = Clock::duration::max();
+  auto floor_best = Clock::duration::max();
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    zorivan::LoadPicture(viewer, kPictureName, 1);
+    const Clock::time_point loaded = Clock::now();
+    if (!FloorPass(bench)) {
+      state.SkipWithError("cannot open the picture");
+      return;
+    }
+    const Clock::time_point floored = Clock::now();
+    load_best = std::min(load_best, loaded - start);
+    floor_best = std::min(floor_best, floored - loaded);
+  }
+  state.counters["x_floor"] = std::chrono::duration<double>(load_best).count() /
+                              std::chrono::duration<double>(floor_best).count();
+}
+BENCHMARK(BM_LoadOverFloor);
 
 std::vector<std::uint8_t> SampleVgaFile() {
   for (const picture_maker::SampleFile& sample : picture_maker::MakeSampleSet()) {
