@@ -140,6 +140,28 @@ std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char typ
   return type == DT_REG ? attr::kArchive : 0;
 }
 
+// A key of the name order: an entry's template as a big-endian number (8
+// bytes, then 3) above its index.
+#ifdef __SIZEOF_INT128__
+using OrderKey = unsigned __int128;  // GCC's and clang's, on 64-bit machines
+OrderKey MakeOrderKey(std::uint64_t high, std::uint64_t low) {
+  return static_cast<OrderKey>(high) << 64 | low;
+}
+std::uint32_t IndexOf(OrderKey key) { return static_cast<std::uint32_t>(key); }
+bool SameOrderTemplate(OrderKey a, OrderKey b) { return (a >> 32) == (b >> 32); }
+#else
+struct OrderKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  bool operator<(const OrderKey& other) const {
+    return high != other.high ? high < other.high : low < other.low;
+  }
+};
+OrderKey MakeOrderKey(std::uint64_t high, std::uint64_t low) { return OrderKey{high, low}; }
+std::uint32_t IndexOf(OrderKey key) { return static_cast<std::uint32_t>(key.low); }
+bool SameOrderTemplate(OrderKey a, OrderKey b) { return a.high == b.high && (a.low >> 32) == (b.low >> 32); }
+#endif
+
 }  // namespace
 
 bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
@@ -380,9 +402,8 @@ FileId Listing::ListedId(std::size_t index) const {
 bool Listing::Order() {
   // Templates and indexes are sorted, the entries stay where they are. A
   // template is ASCII, so its 11 bytes read as a big-endian number order as
-  // the template does; with the index below them, one 128-bit key compares
-  // in two instructions.
-  using Key = unsigned __int128;  // GCC's and clang's
+  // the template does; with the index below them, one key compares as a
+  // whole (in two instructions where the compiler has 128-bit numbers).
   const auto key_of = [](const dosname::Template& t, std::uint32_t index) {
     std::uint64_t name = 0;
     std::memcpy(&name, t.data(), sizeof name);
@@ -391,24 +412,23 @@ bool Listing::Order() {
         static_cast<std::uint64_t>(static_cast<unsigned char>(t[8])) << 16 |
         static_cast<std::uint64_t>(static_cast<unsigned char>(t[9])) << 8 |
         static_cast<unsigned char>(t[10]);
-    return static_cast<Key>(name) << 64 | static_cast<Key>(extension) << 32 | index;
+    return MakeOrderKey(name, extension << 32 | index);
   };
-  const auto template_of = [](const Key& key) { return key >> 32; };
   // A directory's worth of keys fits on the stack; a large one has them made.
   constexpr std::size_t kStackKeys = 64;
-  std::array<Key, kStackKeys> stack_keys;
-  std::vector<Key> heap_keys;
+  std::array<OrderKey, kStackKeys> stack_keys;
+  std::vector<OrderKey> heap_keys;
   if (entries_.size() > kStackKeys) heap_keys.resize(entries_.size());
-  const std::span<Key> keys = entries_.size() > kStackKeys
-                                  ? std::span<Key>(heap_keys)
-                                  : std::span<Key>(stack_keys.data(), entries_.size());
+  const std::span<OrderKey> keys = entries_.size() > kStackKeys
+                                       ? std::span<OrderKey>(heap_keys)
+                                       : std::span<OrderKey>(stack_keys.data(), entries_.size());
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     keys[i] = key_of(entries_[i].name_template, i);
   }
   if (keys.size() <= kScannedEntries) {
     // Straight insertion: fewest steps for a directory's few names.
     for (std::size_t i = 1; i < keys.size(); ++i) {
-      const Key key = keys[i];
+      const OrderKey key = keys[i];
       std::size_t j = i;
       for (; j > 0 && key < keys[j - 1]; --j) keys[j] = keys[j - 1];
       keys[j] = key;
@@ -419,8 +439,8 @@ bool Listing::Order() {
   order_.resize(keys.size());
   bool twins = false;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    order_[i] = static_cast<std::uint32_t>(keys[i]);
-    if (i > 0 && template_of(keys[i]) == template_of(keys[i - 1])) twins = true;
+    order_[i] = IndexOf(keys[i]);
+    if (i > 0 && SameOrderTemplate(keys[i], keys[i - 1])) twins = true;
   }
   return twins;
 }
