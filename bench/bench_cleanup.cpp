@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -114,7 +115,9 @@ std::size_t CountWorkFiles(const fs::path& root) {
 
 // Each iteration times KORBLANE (the benchmark's own time) and, on the same
 // tree with the work files made again, find, then fd; the ratios are
-// KORBLANE's time over find's (aim: at most 0.8) and fd's over find's.
+// KORBLANE's time over find's (aim: at most 0.8) and fd's over find's, of the
+// fastest run of each: on a shared machine the least time is the one least
+// disturbed, and the tools are run alike, one after the other, each time.
 void BM_KorblaneAgainstFind(benchmark::State& state) {
   Tree& tree = SharedTree();
   if (tree.root().empty()) {
@@ -125,18 +128,24 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
   double korblane_seconds = 0;
   double find_seconds = 0;
   double fd_seconds = 0;
+  double korblane_best = 1e9;
+  double find_best = 1e9;
+  double fd_best = 1e9;
   bool fd_ran = true;
   for (auto _ : state) {
     tree.MakeWorkFiles();
     const double korblane = TimedRun({KORBLANE_EXE, tree.root().string()});
     state.SetIterationTime(korblane);
     korblane_seconds += korblane;
+    korblane_best = std::min(korblane_best, korblane);
     if (CountWorkFiles(tree.root()) != 0) {
       state.SkipWithError("KORBLANE left work files");
       return;
     }
     tree.MakeWorkFiles();
-    find_seconds += TimedRun({"find", tree.root().string(), "-iname", "traz.trz", "-delete"});
+    const double find = TimedRun({"find", tree.root().string(), "-iname", "traz.trz", "-delete"});
+    find_seconds += find;
+    find_best = std::min(find_best, find);
     if (fd_ran) {
       tree.MakeWorkFiles();
       // Every file (hidden and ignored ones too) whose whole name is the work
@@ -145,15 +154,16 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
                                   "f", "traz.trz", tree.root().string(), "-X", "rm"});
       fd_ran = fd >= 0 && CountWorkFiles(tree.root()) == 0;
       fd_seconds += fd;
+      fd_best = std::min(fd_best, fd);
     }
   }
   state.counters["work_files"] = static_cast<double>(tree.work_file_count());
   state.counters["find_s"] = find_seconds / static_cast<double>(state.iterations());
   state.counters["korblane_s"] = korblane_seconds / static_cast<double>(state.iterations());
-  state.counters["ratio_to_find"] = find_seconds > 0 ? korblane_seconds / find_seconds : 0;
+  state.counters["ratio_to_find"] = find_best > 0 ? korblane_best / find_best : 0;
   if (fd_ran) {
     state.counters["fd_s"] = fd_seconds / static_cast<double>(state.iterations());
-    state.counters["fd_ratio_to_find"] = find_seconds > 0 ? fd_seconds / find_seconds : 0;
+    state.counters["fd_ratio_to_find"] = find_best > 0 ? fd_best / find_best : 0;
   }
 }
 BENCHMARK(BM_KorblaneAgainstFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
