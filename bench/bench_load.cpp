@@ -60,15 +60,20 @@ class Bench {
   std::unique_ptr<zorivan::Viewer> viewer_;
 };
 
+// The first load takes the slot's buffer and the driver; later ones reuse
+// them. False, with the benchmark skipped, when the picture does not load.
+bool FirstLoad(Bench& bench, benchmark::State& state) {
+  zorivan::Viewer& viewer = bench.viewer();
+  zorivan::LoadPicture(viewer, kPictureName, 1);
+  if (viewer.status_message.empty()) return true;
+  state.SkipWithError(viewer.status_message.c_str());
+  return false;
+}
+
 void BM_LoadAndShowCompressedVga(benchmark::State& state) {
   Bench bench;
   zorivan::Viewer& viewer = bench.viewer();
-  // The first load takes the slot's buffer and the driver; later ones reuse them.
-  zorivan::LoadPicture(viewer, kPictureName, 1);
-  if (!viewer.status_message.empty()) {
-    state.SkipWithError(viewer.status_message.c_str());
-    return;
-  }
+  if (!FirstLoad(bench, state)) return;
   const std::size_t allocations = bench.machine().heap.AllocationCount();
   for (auto _ : state) {
     zorivan::LoadPicture(viewer, kPictureName, 1);
@@ -123,11 +128,7 @@ BENCHMARK(BM_FloorReadAndCopy);
 void BM_LoadOverFloor(benchmark::State& state) {
   Bench bench;
   zorivan::Viewer& viewer = bench.viewer();
-  zorivan::LoadPicture(viewer, kPictureName, 1);
-  if (!viewer.status_message.empty()) {
-    state.SkipWithError(viewer.status_message.c_str());
-    return;
-  }
+  if (!FirstLoad(bench, state)) return;
   using Clock = std::chrono::steady_clock;
   auto load_best = Clock::duration::max();
   auto floor_best = Clock::duration::max();
