@@ -6,7 +6,6 @@
 // ImageMagick is not installed). PC_BENCH_CONVERT_FILES sets another count.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <png.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -14,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <csetjmp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/png_io.h"
 #include "convert/trazconv.h"
 #include "picture_maker/canvas.h"
 #include "picture_maker/plot.h"
@@ -128,50 +127,24 @@ std::vector<std::uint8_t> Slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void NoFlush(png_structp) {}
-
-// libpng on 480 lines of 80 bytes, as two-entry palette PNG in memory.
-bool EncodeOneBit(const std::vector<png_bytep>& rows, std::vector<std::uint8_t>& out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  static const png_color kPalette[2] = {{0, 0, 170}, {255, 255, 85}};
-  png_set_write_fn(png, &out, AppendToVector, NoFlush);
-  png_set_IHDR(png, info, kWidth, kHeight, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, kPalette, 2);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 // The floor: decoding each file's bytes (already in memory) and libpng's
-// encoding of the decoded lines, nothing else.
+// encoding of the decoded lines in memory (the writer trazconv uses, without
+// its rendering and file handling), nothing else.
 void BM_FloorDecodeAndLibpng(benchmark::State& state) {
   Files& files = TheFiles();
   std::vector<std::vector<std::uint8_t>> inputs;
   for (const std::string& path : files.compressed()) inputs.push_back(Slurp(path));
   std::vector<std::uint8_t> picture(kVgaPictureBytes);
-  std::vector<png_bytep> rows(kHeight);
+  std::vector<const std::uint8_t*> rows(kHeight);
   for (int y = 0; y < kHeight; ++y) rows[y] = picture.data() + y * (kWidth / 8);
+  // The viewer's blue and yellow, as a two-entry palette.
+  const std::vector<trazconv::Rgb> palette = {{0, 0, 170}, {255, 255, 85}};
   std::vector<std::uint8_t> png;
   for (auto _ : state) {
     for (const std::vector<std::uint8_t>& input : inputs) {
       zorivan::DecodeCompressed(input, kVgaPictureBytes, picture);
       png.clear();
-      if (!EncodeOneBit(rows, png)) {
+      if (!trazconv::WritePalettePng(kWidth, kHeight, 1, palette, rows, png)) {
         state.SkipWithError("libpng failed");
         return;
       }

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -27,8 +28,8 @@ int SourceLine(int y, int height_in, int height_out) {
 
 // libpng reports errors by a long jump; nothing with a destructor lives
 // between the setjmp and the end of this function.
-bool WritePalettePng(int width, int height, int bit_depth, const std::vector<png_color>& palette,
-                     const std::vector<png_bytep>& rows, std::vector<std::uint8_t>& out) {
+bool WritePng(int width, int height, int bit_depth, const png_color* colours, int colour_count,
+              const std::uint8_t* const* rows, std::vector<std::uint8_t>& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -40,23 +41,34 @@ bool WritePalettePng(int width, int height, int bit_depth, const std::vector<png
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                bit_depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_set_PLTE(png, info, colours, colour_count);
   // Palette images compress best unfiltered.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_image(png, const_cast<png_bytepp>(rows));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
+}  // namespace
+
+bool WritePalettePng(int width, int height, int bit_depth, const std::vector<Rgb>& palette,
+                     const std::vector<const std::uint8_t*>& rows, std::vector<std::uint8_t>& out) {
+  std::array<png_color, 256> colours{};
+  const std::size_t colour_count = std::min(palette.size(), colours.size());
+  for (std::size_t i = 0; i < colour_count; ++i) {
+    colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
+  }
+  return WritePng(width, height, bit_depth, colours.data(), static_cast<int>(colour_count),
+                  rows.data(), out);
+}
+
+namespace {
+
 int Luminance(const std::uint8_t* rgb) {
   return (2126 * rgb[0] + 7152 * rgb[1] + 722 * rgb[2]) / 10000;
 }
-
-}  // namespace
-
-namespace {
 
 // Packs a frame of the colours `first` (bit 0) and `second` (bit 1) only, one
 // bit a pixel, eight pixels a byte; false at the first pixel of a third
@@ -161,15 +173,13 @@ bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool
     height = std::max(frame.height, (frame.width * frame.aspect_y + frame.aspect_x / 2) /
                                         frame.aspect_x);
   }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     rows[y] = packed.data() + row_bytes * SourceLine(y, frame.height, height);
   }
-  std::vector<png_color> png_palette;
-  for (const Rgb& colour : palette) png_palette.push_back({colour[0], colour[1], colour[2]});
 
   png.clear();
-  if (!WritePalettePng(frame.width, height, bit_depth, png_palette, rows, png)) {
+  if (!WritePalettePng(frame.width, height, bit_depth, palette, rows, png)) {
     error = "libpng could not encode the image";
     return false;
   }

@@ -22,6 +22,13 @@ using Rgb = std::array<std::uint8_t, 3>;
 bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool aspect,
                std::vector<std::uint8_t>& png, std::string& error);
 
+// Writes a palette PNG in memory into `out`, unfiltered (palette images
+// compress best so): `rows` are its `height` lines of `width` pixels of
+// `bit_depth` bits each, `palette` its colours (at most 256). False when
+// libpng fails.
+bool WritePalettePng(int width, int height, int bit_depth, const std::vector<Rgb>& palette,
+                     const std::vector<const std::uint8_t*>& rows, std::vector<std::uint8_t>& out);
+
 // An image read as one bit a pixel.
 struct BitImage {
   int width = 0;
