@@ -19,7 +19,7 @@ struct LoadContext {
   GdkPixbufModuleUpdatedFunc updated_func = nullptr;
   gpointer user_data = nullptr;
   std::vector<std::uint8_t> bytes;
-  bool refused = false;  // an error was reported; nothing more is taken
+  std::string refusal;  // why the data was refused; nothing more is taken
 };
 
 void SetError(GError** error, GdkPixbufError code, const std::string& message) {
@@ -43,23 +43,26 @@ gpointer BeginLoad(GdkPixbufModuleSizeFunc size_func, GdkPixbufModulePreparedFun
 
 gboolean LoadIncrement(gpointer data, const guchar* buffer, guint size, GError** error) {
   LoadContext& context = *static_cast<LoadContext*>(data);
-  if (context.refused) return FALSE;
-  const std::size_t longest = LongestFileBytes(context.form);
-  if (size > longest - context.bytes.size()) {
-    context.refused = true;
-    SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
-             "longer than any TRAZ " +
-                 std::string(context.form == TrazForm::kRaw ? "raw" : "compressed") +
-                 " picture (at most " + std::to_string(longest) + " bytes)");
-    return FALSE;
+  if (context.refusal.empty()) {
+    const std::size_t longest = LongestFileBytes(context.form);
+    if (size <= longest - context.bytes.size()) {
+      context.bytes.insert(context.bytes.end(), buffer, buffer + size);
+      return TRUE;
+    }
+    context.refusal = "longer than any TRAZ " +
+                      std::string(context.form == TrazForm::kRaw ? "raw" : "compressed") +
+                      " picture (at most " + std::to_string(longest) + " bytes)";
   }
-  context.bytes.insert(context.bytes.end(), buffer, buffer + size);
-  return TRUE;
+  SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, context.refusal);
+  return FALSE;
 }
 
 gboolean StopLoad(gpointer data, GError** error) {
   const std::unique_ptr<LoadContext> context(static_cast<LoadContext*>(data));
-  if (context->refused) return FALSE;
+  if (!context->refusal.empty()) {
+    SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, context->refusal);
+    return FALSE;
+  }
 
   TrazImage image;
   std::string message;
