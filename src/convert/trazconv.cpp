@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "convert/commands.h"
+#include "integration/config/machine_config.h"
 #include "platform/runtime/text_file.h"
 #include "viewer/store/picture_format.h"
 
@@ -183,10 +184,16 @@ Parsed Parse(const std::vector<std::string>& arguments) {
     return UsageError("--size applies to vga pictures only");
   }
   if (request.inputs.empty()) return UsageError("no input files");
+  // Without --screen or --environ, the user's configuration or the
+  // installed default, as the desktop plugins take it.
+  const bool looked_up = command == Command::kPng && !screen_given && !environ_dir;
+  if (looked_up) {
+    environ_dir = integration::FindEnvironDirectory(integration::ConfigPlaces::FromEnvironment());
+  }
   if (environ_dir) {
     std::string error;
     if (!ReadEnvironPar(*environ_dir, settings.machine, error)) {
-      return UsageError("--environ: " + error);
+      return UsageError((looked_up ? "" : "--environ: ") + error);
     }
   }
   if (colours) {
