@@ -30,6 +30,10 @@ struct RgbImage {
   Bytes rgb;
   bool operator==(const RgbImage&) const = default;
 };
+// Failures name the size, not 300,000 bytes.
+inline void PrintTo(const RgbImage& image, std::ostream* out) {
+  *out << image.width << " x " << image.height << " RGB image";
+}
 
 // A sample picture and the machine (directory of environ.par) it belongs to.
 struct Sample {

@@ -3,6 +3,9 @@
 // build tree, and gdk-pixbuf-thumbnailer run on the samples end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -211,21 +214,48 @@ TEST(PixbufThumbnailerTest, EverySample_AtFullSize_EqualsTheViewersSnap) {
     ConfigHome home;
     home.UseMachine(sample.machine());
     const fs::path png = out.path() / (std::string(sample.name) + ".png");
-    const ShellResult run = Thumbnail(sample.path(), png, 1024);
+    // At the picture's own size the thumbnailer scales nothing.
+    const RgbImage& snap = SnapOf(sample);
+    const ShellResult run = Thumbnail(sample.path(), png, std::max(snap.width, snap.height));
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_EQ(ReadPng(png.string()), SnapOf(sample));
+    EXPECT_EQ(ReadPng(png.string()), snap);
   }
 }
 
-// The share of `colour` among the pixels of `image`.
-double Share(const RgbImage& image, std::array<std::uint8_t, 3> colour) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-    if (image.rgb[i] == colour[0] && image.rgb[i + 1] == colour[1] && image.rgb[i + 2] == colour[2]) {
-      ++count;
+// How a thumbnail's pixels lie between the clear and the set colour: scaling
+// down blends the two, so every pixel is a mix of them (within rounding), and
+// the plot's strokes leave pixels with a good share of the set colour.
+struct Blend {
+  double clear_share = 0;  // pixels of exactly the clear colour
+  double most_set = 0;     // the largest share of the set colour in a pixel
+  bool all_mixes = true;   // every pixel a mix of the two
+};
+
+Blend BlendOf(const RgbImage& image, std::array<std::uint8_t, 3> clear,
+              std::array<std::uint8_t, 3> set) {
+  Blend blend;
+  std::size_t clear_count = 0;
+  const std::size_t pixels = image.rgb.size() / 3;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    double along = 0;  // projection on clear -> set
+    double length = 0;
+    for (int c = 0; c < 3; ++c) {
+      const double d = set[c] - clear[c];
+      along += (image.rgb[i * 3 + c] - clear[c]) * d;
+      length += d * d;
     }
+    const double t = length == 0 ? 0 : along / length;
+    double off = 0;  // distance from the mix of share t
+    for (int c = 0; c < 3; ++c) {
+      const double mix = clear[c] + t * (set[c] - clear[c]);
+      off = std::max(off, std::abs(image.rgb[i * 3 + c] - mix));
+    }
+    if (off > 3 || t < -0.02 || t > 1.02) blend.all_mixes = false;
+    blend.most_set = std::max(blend.most_set, t);
+    if (t == 0 && off == 0) ++clear_count;
   }
-  return image.rgb.empty() ? 0 : static_cast<double>(count) / (image.rgb.size() / 3);
+  blend.clear_share = pixels == 0 ? 0 : static_cast<double>(clear_count) / pixels;
+  return blend;
 }
 
 TEST(PixbufThumbnailerTest, CompressedPicture_ThumbnailOfTheRightSizeAndColours) {
@@ -257,10 +287,10 @@ TEST(PixbufThumbnailerTest, CompressedPicture_ThumbnailOfTheRightSizeAndColours)
     const RgbImage thumbnail = ReadPng(png.string());
     EXPECT_EQ(thumbnail.width, c.width);
     EXPECT_EQ(thumbnail.height, c.height);
-    // Mostly the clear colour, and the plot's strokes in the set colour
-    // (scaling blends the two at their edges).
-    EXPECT_GT(Share(thumbnail, c.clear), 0.5);
-    EXPECT_GT(Share(thumbnail, c.set), 0.0);
+    const Blend blend = BlendOf(thumbnail, c.clear, c.set);
+    EXPECT_TRUE(blend.all_mixes);
+    EXPECT_GT(blend.clear_share, 0.5);
+    EXPECT_GT(blend.most_set, 0.3);  // one-pixel strokes, scaled down five times
   }
 }
 
