@@ -124,5 +124,34 @@ TEST(TrazImageTest, CompressedFile_BytesPast50000_AreNotShown) {
   EXPECT_EQ(std::count(image.rgb.begin(), image.rgb.end(), 255), 32 * 3);
 }
 
+TEST(TrazImageTest, LooksLikeCompressedPicture_OnlyWholeCompressedPictures) {
+  for (const Sample& sample : AllSamples()) {
+    SCOPED_TRACE(sample.path().string());
+    const Bytes bytes = ReadBytes(sample.path());
+    EXPECT_EQ(integration::LooksLikeCompressedPicture(bytes), FormOfName(sample.name) == TrazForm::kCompressed);
+  }
+  const Bytes vga = ReadBytes(kSamples / "vga.cmp");
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  Bytes extra = vga;
+  extra.push_back(0);
+  const Case cases[] = {
+      {"cut short by a byte", Bytes(vga.begin(), vga.end() - 1)},
+      {"a byte more", extra},
+      {"a PNG's signature", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
+      {"TypeWord of no kind", Bytes{0x34, 0x12, 0x00, 0x00}},
+      {"one byte", Bytes{0x00}},
+      {"longer than any", [] { Bytes b(65536, 0); b[1] = 0x40; return b; }()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(integration::LooksLikeCompressedPicture(c.bytes)) << c.name;
+  }
+  // The shortest: a TypeWord alone, or with one empty record.
+  EXPECT_TRUE(integration::LooksLikeCompressedPicture(Bytes{0x00, 0x40}));
+  EXPECT_TRUE(integration::LooksLikeCompressedPicture(Bytes{0x00, 0x40, 0x05, 0x00}));
+}
+
 }  // namespace
 }  // namespace integration_test

@@ -70,6 +70,16 @@ pc::Frame Render(std::span<const std::uint8_t> picture, std::size_t shown_bytes,
 
 }  // namespace
 
+bool LooksLikeCompressedPicture(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kTypeWordBytes || bytes.size() > kLongestCompressedBytes) return false;
+  if (!zorivan::ClassifyTypeWord(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)))) {
+    return false;
+  }
+  std::size_t position = kTypeWordBytes;
+  while (position + 2 <= bytes.size()) position += 2 + bytes[position + 1];
+  return position == bytes.size();
+}
+
 bool DecodeTrazImage(std::span<const std::uint8_t> bytes, TrazForm form,
                      const MachineConfig& machine, TrazImage& image, std::string& error) {
   if (bytes.size() > LongestFileBytes(form)) {

@@ -33,6 +33,14 @@ constexpr std::size_t LongestFileBytes(TrazForm form) {
   return form == TrazForm::kRaw ? kLongestRawBytes : kLongestCompressedBytes;
 }
 
+// Whether `bytes` read as a whole compressed picture: no longer than the
+// longest, a TypeWord of a picture kind, and records (skip, count, count
+// bytes) that end exactly where the bytes do. For readers that are given no
+// name: a file of another format meets all three by chance only very rarely.
+// A raw picture has nothing of the kind to go by (only its length), so it is
+// never told by its contents.
+bool LooksLikeCompressedPicture(std::span<const std::uint8_t> bytes);
+
 // An RGB image: rows of width * 3 bytes, top row first.
 struct TrazImage {
   int width = 0;

@@ -55,16 +55,27 @@ bool TrazImageHandler::read(QImage* image) {
 
 QImageIOPlugin::Capabilities TrazImagePlugin::capabilities(QIODevice* device,
                                                            const QByteArray& format) const {
-  (void)device;
-  return FormOf(format) ? Capabilities(CanRead) : Capabilities();
+  if (FormOf(format)) return Capabilities(CanRead);
+  // No format (a program that reads from a buffer): a whole compressed
+  // picture is known by its contents, a raw one never.
+  if (format.isEmpty() && device != nullptr && device->isReadable()) {
+    const QByteArray head = device->peek(static_cast<qint64>(kLongestCompressedBytes) + 1);
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size()));
+    if (LooksLikeCompressedPicture(bytes)) return Capabilities(CanRead);
+  }
+  return Capabilities();
 }
 
 QImageIOHandler* TrazImagePlugin::create(QIODevice* device, const QByteArray& format) const {
-  const std::optional<TrazForm> form = FormOf(format);
+  std::optional<TrazForm> form = FormOf(format);
+  if (!form && format.isEmpty() && capabilities(device, format) & CanRead) {
+    form = TrazForm::kCompressed;
+  }
   if (!form) return nullptr;
   auto* handler = new TrazImageHandler(*form);
   handler->setDevice(device);
-  handler->setFormat(format);
+  handler->setFormat(*form == TrazForm::kRaw ? "pic" : "cmp");
   return handler;
 }
 

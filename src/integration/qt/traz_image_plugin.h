@@ -3,10 +3,10 @@
 // the project's decoder and the adapter's render. One source serves Qt 5 and
 // Qt 6.
 //
-// A raw picture has no header and a compressed one starts with a TypeWord
-// that any file may start with, so the plugin never claims a device by its
-// contents: the format (from the file's suffix, or given to QImageReader)
-// says which form it is.
+// The format (from the file's suffix, or given to QImageReader) says which
+// form a picture is. A program that gives neither (reading from a buffer)
+// has a whole compressed picture recognised by its contents; a raw picture,
+// which has no header, needs its name.
 #pragma once
 
 #include <QImageIOHandler>
@@ -36,7 +36,8 @@ class TrazImagePlugin : public QImageIOPlugin {
   Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QImageIOHandlerFactoryInterface" FILE "traz.json")
 
  public:
-  // CanRead for the formats "pic" and "cmp" (any case); nothing else.
+  // CanRead for the formats "pic" and "cmp" (any case), and for no format
+  // when the device holds a whole compressed picture; nothing else.
   Capabilities capabilities(QIODevice* device, const QByteArray& format) const override;
   QImageIOHandler* create(QIODevice* device, const QByteArray& format) const override;
 };

@@ -57,6 +57,35 @@ TEST(QtImagePluginTest, UsersColours_ApplyToEgaAndVgaPictures) {
   EXPECT_EQ(image.pixel(0, 0), qRgb(170, 0, 0));
 }
 
+// A program that reads from a buffer and gives no format: a compressed
+// picture is known by its contents, a raw one (no header) is not claimed, and
+// another format's file is left to its own reader.
+TEST(QtImagePluginTest, NoFormatGiven_CompressedKnownByContents_OthersLeftAlone) {
+  ConfigHome home;
+  auto read = [](QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    return std::pair(image, reader.format().toStdString());
+  };
+  auto bytes_of = [](const std::filesystem::path& path) {
+    const Bytes bytes = ReadBytes(path);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+  };
+  const auto [cmp, cmp_format] = read(bytes_of(kSamples / "vga.cmp"));
+  EXPECT_EQ(cmp_format, "cmp");
+  EXPECT_EQ(FromQImage(cmp), SnapOf({".", "vga.cmp"}));
+  EXPECT_TRUE(read(bytes_of(kSamples / "vga.pic")).first.isNull());
+
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(cmp.save(&out, "PNG"));
+  // Read by Qt's own PNG reader: were it claimed by ours, it would not decode.
+  EXPECT_EQ(FromQImage(read(png).first), FromQImage(cmp));
+}
+
 TEST(QtImagePluginTest, NoPicture_ReadFails) {
   struct Case {
     const char* name;
