@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "convert/commands.h"
+#include "picture/picture_format.h"
 #include "platform/runtime/text_file.h"
-#include "viewer/store/picture_format.h"
 
 #ifndef PC_VERSION
 #define PC_VERSION "0"
