@@ -24,7 +24,7 @@
 #include "convert/trazconv.h"
 #include "picture_maker/canvas.h"
 #include "picture_maker/plot.h"
-#include "viewer/store/picture_encoder.h"
+#include "picture/picture_encoder.h"
 
 extern char** environ;
 

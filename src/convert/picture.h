@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/adapter_kind.h"
 #include "platform/adapter/adapter.h"
-#include "viewer/shell/viewer_state.h"
 
 namespace trazconv {
 

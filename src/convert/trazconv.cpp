@@ -13,8 +13,8 @@
 
 #include "convert/commands.h"
 #include "integration/config/machine_config.h"
+#include "picture/picture_format.h"
 #include "platform/runtime/text_file.h"
-#include "viewer/store/picture_format.h"
 
 #ifndef PC_VERSION
 #define PC_VERSION "0"

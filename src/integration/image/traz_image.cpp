@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "picture/adapter_kind.h"
+#include "picture/picture_format.h"
 #include "platform/adapter/adapter.h"
-#include "viewer/shell/viewer_state.h"
-#include "viewer/store/picture_format.h"
 
 namespace integration {
 
