@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev zlib1g-dev console-data xvfb xauth xdotool x11-apps
   fd-find  # bench_cleanup times fd beside find
   clang-14 libclang-rt-14-dev
+  nlohmann-json3-dev  # tests parse trazconv's JSON lines
+  imagemagick  # bench_convert times montage beside trazconv sheet
 )
 # Manual pages, the Debian package, and the checks of the installed files.
 packages+=(scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion libglib2.0-bin)
