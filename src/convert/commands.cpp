@@ -264,7 +264,8 @@ std::string JsonString(const std::string& text) {
   while (i < text.size()) {
     // The longest well-formed UTF-8 sequence at i, else one byte.
     std::size_t length = 1;
-    for (std::size_t tried = 4; tried >= 1; --tried) {
+    for (std::size_t tried = 4; tried >= 2 && static_cast<unsigned char>(text[i]) >= 0x80;
+         --tried) {
       if (text.size() - i >= tried && IsUtf8(text.substr(i, tried))) {
         length = tried;
         break;
