@@ -316,7 +316,7 @@ bool InputKind(const Settings& settings, const std::string& input, std::string& 
     error = NotAPicture(file);
     return false;
   }
-  if (settings.command == Command::kPng) {
+  if (settings.command == Command::kPng || settings.command == Command::kSheet) {
     const std::optional<AdapterKind> shown = KindOn(*file.type, settings.machine, error);
     if (!shown) return false;
     kind = zorivan::KindName(*shown);
@@ -331,6 +331,7 @@ std::string OutputExtension(Command command) {
     case Command::kInfo:
       return "";
     case Command::kPng:
+    case Command::kSheet:
       return ".png";
     case Command::kPic:
     case Command::kUnpack:
@@ -392,6 +393,8 @@ Outcome RunOne(const Settings& settings, const std::string& input, const std::st
       return Pack(settings, input, output);
     case Command::kUnpack:
       return Unpack(settings, input, output);
+    case Command::kSheet:
+      break;  // a sheet is made of all its inputs at once
   }
   return {};
 }

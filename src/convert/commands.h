@@ -10,7 +10,7 @@
 
 namespace trazconv {
 
-enum class Command { kInfo, kPng, kPic, kCmp, kPack, kUnpack };
+enum class Command { kInfo, kPng, kPic, kCmp, kPack, kUnpack, kSheet };
 
 // What the command line asks, apart from the input files.
 struct Settings {

@@ -66,6 +66,24 @@ bool WritePalettePng(int width, int height, int bit_depth, const std::vector<Rgb
                   rows.data(), out);
 }
 
+bool EncodeRgbPng(int width, int height, const std::vector<std::uint8_t>& rgb,
+                  std::vector<std::uint8_t>& png) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = png.size();
+  const int ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  if (ok == 0) return false;
+  png.resize(size);
+  return true;
+}
+
 namespace {
 
 int Luminance(const std::uint8_t* rgb) {

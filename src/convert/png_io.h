@@ -30,6 +30,11 @@ bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool
 bool WritePalettePng(int width, int height, int bit_depth, const std::vector<Rgb>& palette,
                      const std::vector<const std::uint8_t*>& rows, std::vector<std::uint8_t>& out);
 
+// Encodes an RGB image (8 bits a channel) as a PNG, for speed over size.
+// False when libpng fails.
+bool EncodeRgbPng(int width, int height, const std::vector<std::uint8_t>& rgb,
+                  std::vector<std::uint8_t>& png);
+
 // An image read as one bit a pixel.
 struct BitImage {
   int width = 0;

@@ -15,6 +15,8 @@
 #include "convert/commands.h"
 #include "convert/host_file.h"
 #include "convert/output_names.h"
+#include "convert/progress.h"
+#include "convert/sheet.h"
 #include "platform/runtime/text_file.h"
 #include "viewer/store/picture_format.h"
 
@@ -33,8 +35,9 @@ using zorivan::AdapterKind;
 constexpr std::size_t kParallelFromFiles = 8;
 // A batch of more than this many files shows a progress bar on a terminal.
 constexpr std::size_t kProgressAboveFiles = 4;
-constexpr int kProgressBarCells = 30;
 constexpr int kHighestPaletteValue = 63;  // 6-bit rgbRGB
+constexpr int kMostSheetColumns = 1000;
+constexpr int kMostThumbWidthPx = 4096;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
@@ -47,6 +50,7 @@ struct Request {
   std::vector<std::string> inputs;
   std::optional<std::string> output;         // -o
   std::optional<std::string> name_template;  // --name
+  SheetOptions sheet;                        // sheet: the grid, order, labels
 };
 
 struct Parsed {
@@ -84,7 +88,8 @@ Parsed Parse(const std::vector<std::string>& arguments) {
   if (word == "--version") return {Parsed::What::kVersion, {}, ""};
   const std::map<std::string, Command> commands = {
       {"info", Command::kInfo}, {"png", Command::kPng},   {"pic", Command::kPic},
-      {"cmp", Command::kCmp},   {"pack", Command::kPack}, {"unpack", Command::kUnpack}};
+      {"cmp", Command::kCmp},   {"pack", Command::kPack}, {"unpack", Command::kUnpack},
+      {"sheet", Command::kSheet}};
   const auto found = commands.find(word);
   if (found == commands.end()) return UsageError("unknown command \"" + word + "\"");
   Request& request = parsed.request;
@@ -126,18 +131,27 @@ Parsed Parse(const std::vector<std::string>& arguments) {
     const bool takes_value = argument == "-o" || argument == "--screen" ||
                              argument == "--environ" || argument == "--colours" ||
                              argument == "--colors" || argument == "--kind" ||
-                             argument == "--size" || argument == "--name";
+                             argument == "--size" || argument == "--name" ||
+                             argument == "--columns" || argument == "--width" ||
+                             argument == "--page" || argument == "--order" || argument == "--font";
     const bool flag = argument == "--force" || argument == "--json" || argument == "--aspect" ||
-                      argument == "--skip-existing";
+                      argument == "--skip-existing" || argument == "--kinds";
+    const bool sheet_option = argument == "--columns" || argument == "--width" ||
+                              argument == "--page" || argument == "--order" ||
+                              argument == "--font" || argument == "--kinds";
+    const bool machine_option = argument == "--screen" || argument == "--environ" ||
+                                argument == "--colours" || argument == "--colors";
     if (!takes_value && !flag) return UsageError("unknown option \"" + argument + "\"");
     if (flag && inline_value) return UsageError(argument + " takes no value");
-    const bool fits = argument == "-o" || argument == "--force" || argument == "--name" ||
-                              argument == "--skip-existing"
-                          ? writes
-                      : argument == "--json"                    ? command == Command::kInfo
-                      : argument == "--kind" || argument == "--size"
-                          ? makes_picture
-                          : command == Command::kPng;
+    const bool fits =
+        argument == "-o" || argument == "--force" ? writes
+        : argument == "--name" || argument == "--skip-existing"
+            ? writes && command != Command::kSheet
+        : argument == "--json"                         ? command == Command::kInfo
+        : argument == "--kind" || argument == "--size" ? makes_picture
+        : sheet_option                                 ? command == Command::kSheet
+        : machine_option ? command == Command::kPng || command == Command::kSheet
+                         : command == Command::kPng;
     if (!fits) return UsageError(argument + " does not apply to " + word);
     std::optional<std::string> given;
     if (takes_value) {
@@ -156,6 +170,36 @@ Parsed Parse(const std::vector<std::string>& arguments) {
       request.name_template = *given;
     } else if (argument == "--json") {
       settings.json = true;
+    } else if (argument == "--columns" || argument == "--width") {
+      const std::optional<std::int32_t> number = pc::ParseInteger(*given);
+      const int most = argument == "--columns" ? kMostSheetColumns : kMostThumbWidthPx;
+      if (!number || *number < 1 || *number > most) {
+        return UsageError(argument + ": \"" + *given + "\" is not a number from 1 to " +
+                          std::to_string(most));
+      }
+      (argument == "--columns" ? request.sheet.grid.columns : request.sheet.grid.thumb_width) =
+          *number;
+    } else if (argument == "--page") {
+      std::string error;
+      if (!ParsePageSize(*given, request.sheet.grid.page_width, request.sheet.grid.page_height,
+                         error)) {
+        return UsageError("--page: " + error);
+      }
+      request.sheet.grid.page_given = true;
+    } else if (argument == "--order") {
+      if (*given == "name") {
+        request.sheet.order = SheetOrder::kName;
+      } else if (*given == "date") {
+        request.sheet.order = SheetOrder::kDate;
+      } else if (*given == "given") {
+        request.sheet.order = SheetOrder::kGiven;
+      } else {
+        return UsageError("--order: \"" + *given + "\" is none of name, date, given");
+      }
+    } else if (argument == "--font") {
+      request.sheet.font_path = *given;
+    } else if (argument == "--kinds") {
+      request.sheet.kinds = true;
     } else if (argument == "--aspect") {
       settings.aspect = true;
     } else if (argument == "--screen") {
@@ -195,6 +239,12 @@ Parsed Parse(const std::vector<std::string>& arguments) {
     return UsageError("--force and --skip-existing exclude each other");
   }
   if (makes_picture && !kind_given) return UsageError(word + " needs --kind");
+  if (command == Command::kSheet) {
+    SheetRequest grid = request.sheet.grid;
+    grid.label_lines = request.sheet.kinds ? 2 : 1;
+    std::string error;
+    if (!LayOutSheet(grid, error)) return UsageError(error);
+  }
   if (size_given && settings.kind != AdapterKind::kVga) {
     return UsageError("--size applies to vga pictures only");
   }
@@ -225,6 +275,7 @@ bool IsInputOf(Command command, const fs::path& path) {
   switch (command) {
     case Command::kInfo:
     case Command::kPng:
+    case Command::kSheet:
       return compressed || HasExtension(path, ".pic");
     case Command::kPic:
     case Command::kCmp:
@@ -466,35 +517,6 @@ bool AssignOutputs(const Request& request, std::vector<Job>& jobs, std::string& 
   return true;
 }
 
-// The progress bar on standard error: drawn over one line, cleared before
-// any message is written and at the end.
-class ProgressBar {
- public:
-  ProgressBar(std::FILE* err, bool shown, std::size_t total)
-      : err_(err), shown_(shown), total_(total) {}
-
-  void Clear() {
-    if (shown_ && drawn_) std::fputs("\r\x1b[K", err_);
-    drawn_ = false;
-  }
-  void Draw(std::size_t done) {
-    if (!shown_) return;
-    const int filled = static_cast<int>(done * kProgressBarCells / std::max<std::size_t>(total_, 1));
-    std::string bar = "\r[";
-    for (int cell = 0; cell < kProgressBarCells; ++cell) bar += cell < filled ? '#' : '.';
-    bar += "] " + std::to_string(done) + "/" + std::to_string(total_) + "\x1b[K";
-    std::fputs(bar.c_str(), err_);
-    std::fflush(err_);
-    drawn_ = true;
-  }
-
- private:
-  std::FILE* err_ = nullptr;
-  bool shown_ = false;
-  std::size_t total_ = 0;
-  bool drawn_ = false;
-};
-
 // Runs the jobs, on several threads for a large batch, and reports each
 // outcome in input order as soon as it and those before it are done.
 int RunJobs(const Settings& settings, std::vector<Job>& jobs, const Console& console) {
@@ -605,6 +627,12 @@ int RunTrazconv(const std::vector<std::string>& arguments, const Console& consol
   parsed.request.settings.output.unnamed_temporary = console.unnamed_temporary;
   parsed.request.settings.output.before_naming = console.before_naming;
   std::vector<Job> jobs = Expand(parsed.request);
+  if (parsed.request.settings.command == Command::kSheet) {
+    std::vector<SheetInput> inputs;
+    for (Job& job : jobs) inputs.push_back({std::move(job.input), std::move(job.failed)});
+    return RunSheet(parsed.request.settings, parsed.request.sheet, std::move(inputs),
+                    parsed.request.output, console);
+  }
   std::string error;
   if (parsed.request.settings.command != Command::kInfo &&
       !AssignOutputs(parsed.request, jobs, error)) {

@@ -1,0 +1,50 @@
+// Contact sheets: many pictures as thumbnails in a grid on PNG pages, each
+// with its file name in the PC font below it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/commands.h"
+#include "convert/sheet_layout.h"
+#include "convert/trazconv.h"
+#include "platform/frontend/window/psf_font.h"
+
+namespace trazconv {
+
+// An input of a sheet, and why it failed when it failed before it started.
+struct SheetInput {
+  std::string path;
+  std::optional<Outcome> failed;
+};
+
+// The default name of a sheet's file, and the page files of a sheet of
+// several pages: "sheet.png" of 12 pages gives "sheet-01.png" .. "sheet-12.png".
+inline constexpr const char* kDefaultSheetName = "contact-sheet.png";
+std::string PageFileName(const std::string& output, std::size_t page, std::size_t pages);
+
+// A page of the sheet: white, RGB.
+struct SheetPage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// Draws `text` (code page 437 characters) in black with `font`, centred in
+// the `width` pixels from `x`, its top at `y`, cut to what fits; a name cut
+// short ends in '~'.
+void DrawLabel(SheetPage& page, const pc::window::PcFont& font, const std::string& text, int x,
+               int y, int width);
+
+// A host file name as code page 437 characters: UTF-8 characters that the
+// code page has become theirs, others (and bytes that are not UTF-8) '?'.
+std::string NameInCp437(const std::string& name);
+
+// Runs `trazconv sheet`: the exit status (0, 1 some input failed, 130).
+int RunSheet(const Settings& settings, const SheetOptions& options,
+             std::vector<SheetInput> inputs, const std::optional<std::string>& output,
+             const Console& console);
+
+}  // namespace trazconv
