@@ -214,6 +214,36 @@ constexpr std::size_t kMostPngBytes = std::size_t{64} << 20;
 // Largest ancillary chunk libpng keeps in memory.
 constexpr png_alloc_size_t kMostChunkBytes = png_alloc_size_t{1} << 20;
 
+// Ancillary chunks of no use to the reading, each name followed by a NUL
+// as libpng wants them.
+constexpr png_byte kSkippedChunks[] =
+    "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0pCAL\0sCAL\0eXIf\0hIST\0sBIT\0bKGD\0pHYs\0oFFs\0"
+    "tIME\0cHRM\0gAMA\0sRGB";
+
+// The length and name fields of a chunk, and its checksum.
+constexpr std::size_t kChunkFrameBytes = 12;
+constexpr std::size_t kSignatureBytes = 8;
+
+// Checks that every chunk up to IEND lies within the file, before libpng,
+// which allocates a chunk's length before it reads the chunk, sees one.
+bool ChunksFit(std::span<const std::uint8_t> bytes, std::string& error) {
+  std::size_t at = kSignatureBytes;
+  while (bytes.size() - at >= kChunkFrameBytes) {
+    const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) |
+                                 (std::uint32_t{bytes[at + 1]} << 16) |
+                                 (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    const std::string name(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (length > bytes.size() - at - kChunkFrameBytes) {
+      error = "unreadable PNG: a chunk of " + std::to_string(length) +
+              " bytes is longer than the file";
+      return false;
+    }
+    at += kChunkFrameBytes + length;
+    if (name == "IEND") break;
+  }
+  return true;
+}
+
 // What the libpng part of a read fills in. It lives outside the function
 // that calls setjmp, so that a long jump leaves nothing half-destroyed.
 struct PngRead {
@@ -262,6 +292,10 @@ bool DecodePng(PngRead& read, int width, int height) {
   }
   png_set_read_fn(png, &read, ReadFromMemory);
   png_set_chunk_malloc_max(png, kMostChunkBytes);
+  // Chunks that say nothing of the pixels as read here are skipped unread
+  // rather than held in memory and parsed.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                              static_cast<int>(sizeof kSkippedChunks / 5));
   if (read.checksums == PngChecksums::kIgnore) {
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
@@ -331,6 +365,7 @@ ReadStatus ReadPngBytes(std::span<const std::uint8_t> bytes, int width, int heig
     error = "not a PNG image";
     return ReadStatus::kError;
   }
+  if (!ChunksFit(bytes, error)) return ReadStatus::kError;
   PngRead read;
   read.bytes = bytes;
   read.checksums = checksums;

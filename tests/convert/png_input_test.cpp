@@ -213,6 +213,20 @@ TEST(PngInputTest, WrongSize_ReportedWithTheImagesSize_DamagedFileRefused) {
   EXPECT_TRUE(error.starts_with("unreadable PNG: ")) << error;
 }
 
+TEST(PngInputTest, ChunkLongerThanTheFile_RefusedBeforeAnyAllocation) {
+  // A text chunk that claims 2 GB, as a fuzzer found: libpng would allocate
+  // all of it before reading a byte.
+  PngSpec spec;
+  spec.rows = {{1, 2, 3, 4}};
+  Bytes png = MakePng(spec);
+  const Bytes chunk = {0x78, 0xDA, 0x63, 0x78, 't', 'E', 'X', 't', 0xFF, 0xFF, 0xFF, 0xFF};
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after the signature and IHDR
+  BitImage image;
+  std::string error;
+  EXPECT_EQ(ReadPngBytes(png, 4, 1, image, error), ReadStatus::kError);
+  EXPECT_EQ(error, "unreadable PNG: a chunk of 2027578232 bytes is longer than the file");
+}
+
 class PngInputFileTest : public ConvertTest {};
 
 TEST_F(PngInputFileTest, TransparentPalettePng_BecomesAPicture) {
