@@ -12,7 +12,8 @@
 #include "convert/png_io.h"
 #include "convert/progress.h"
 #include "convert/thumbnail.h"
-#include "platform/frontend/window/key_map.h"
+#include "platform/frontend/raster/key_rules.h"
+#include "platform/frontend/window/font_file.h"
 
 namespace trazconv {
 
@@ -108,30 +109,30 @@ std::string NameInCp437(const std::string& name) {
     for (std::size_t k = 1; k < length; ++k) {
       code = (code << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3Fu);
     }
-    const std::optional<std::uint8_t> character = pc::window::UnicodeToCp437(code);
+    const std::optional<std::uint8_t> character = pc::raster::UnicodeToCp437(code);
     out += character ? static_cast<char>(*character) : kUnknownCharacter;
     i += length;
   }
   return out;
 }
 
-void DrawLabel(SheetPage& page, const pc::window::PcFont& font, const std::string& text, int x,
+void DrawLabel(SheetPage& page, const pc::raster::PcFont& font, const std::string& text, int x,
                int y, int width) {
-  const std::size_t fits = static_cast<std::size_t>(width / pc::window::kGlyphWidth);
+  const std::size_t fits = static_cast<std::size_t>(width / pc::raster::kGlyphWidth);
   std::string shown = text;
   if (shown.size() > fits) {
     shown.resize(fits);
     if (!shown.empty()) shown.back() = kCutMark;
   }
-  const int left = x + (width - static_cast<int>(shown.size()) * pc::window::kGlyphWidth) / 2;
+  const int left = x + (width - static_cast<int>(shown.size()) * pc::raster::kGlyphWidth) / 2;
   for (std::size_t c = 0; c < shown.size(); ++c) {
     const auto& glyph = font.glyphs[static_cast<unsigned char>(shown[c])];
-    for (int row = 0; row < pc::window::kGlyphHeight; ++row) {
+    for (int row = 0; row < pc::raster::kGlyphHeight; ++row) {
       const int py = y + row;
       if (py < 0 || py >= page.height) continue;
-      for (int bit = 0; bit < pc::window::kGlyphWidth; ++bit) {
+      for (int bit = 0; bit < pc::raster::kGlyphWidth; ++bit) {
         if ((glyph[static_cast<std::size_t>(row)] & (0x80u >> bit)) == 0) continue;
-        const int px = left + static_cast<int>(c) * pc::window::kGlyphWidth + bit;
+        const int px = left + static_cast<int>(c) * pc::raster::kGlyphWidth + bit;
         if (px < 0 || px >= page.width) continue;
         std::uint8_t* pixel = page.rgb.data() + (static_cast<std::size_t>(py) * page.width + px) * 3;
         pixel[0] = pixel[1] = pixel[2] = kInk;
@@ -161,12 +162,12 @@ int RunSheet(const Settings& settings, const SheetOptions& options,
   }
   const std::string font_path =
       options.font_path.empty() ? pc::window::kDefaultFontPath : options.font_path;
-  const std::optional<pc::window::PcFont> font = pc::window::LoadPsfFont(font_path, error);
+  const std::optional<pc::raster::PcFont> font = pc::window::LoadPsfFont(font_path, error);
   if (!font) {
     std::fprintf(console.err,
-                 "trazconv: cannot read the PC font %s: %s (Debian's console-data has it; "
+                 "trazconv: the names need the PC font: %s (Debian's console-data installs it; "
                  "--font names another PSF font of 8 x 16)\n",
-                 font_path.c_str(), error.c_str());
+                 error.c_str());
     return kExitFailed;
   }
 

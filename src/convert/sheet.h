@@ -10,7 +10,7 @@
 #include "convert/commands.h"
 #include "convert/sheet_layout.h"
 #include "convert/trazconv.h"
-#include "platform/frontend/window/psf_font.h"
+#include "platform/frontend/raster/psf_font.h"
 
 namespace trazconv {
 
@@ -35,7 +35,7 @@ struct SheetPage {
 // Draws `text` (code page 437 characters) in black with `font`, centred in
 // the `width` pixels from `x`, its top at `y`, cut to what fits; a name cut
 // short ends in '~'.
-void DrawLabel(SheetPage& page, const pc::window::PcFont& font, const std::string& text, int x,
+void DrawLabel(SheetPage& page, const pc::raster::PcFont& font, const std::string& text, int x,
                int y, int width);
 
 // A host file name as code page 437 characters: UTF-8 characters that the
