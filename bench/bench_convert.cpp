@@ -249,7 +249,8 @@ bool RunQuietly(const std::string& program, std::vector<std::string> words) {
 }
 
 // ImageMagick's montage over PNGs of the same pictures (written by trazconv
-// before the clock starts), in the grid of trazconv's default page.
+// before the clock starts), in the grid of trazconv's default page, a page
+// at a time.
 void BM_ImageMagickMontage(benchmark::State& state) {
   const std::string montage = FindOnPath("montage");
   if (montage.empty()) {
@@ -273,16 +274,27 @@ void BM_ImageMagickMontage(benchmark::State& state) {
     state.SkipWithError("trazconv png failed");
     return;
   }
-  std::vector<std::string> words = {montage, "-label", "%f", "-geometry", "160x120+8+8",
-                                    "-tile", "6x11", "-background", "white"};
-  for (const std::string& path : files.compressed()) {
-    words.push_back((pngs / fs::path(path).filename().replace_extension(".png")).string());
+  // One montage a page of 6 x 11: Debian's ImageMagick policy caps its pixel
+  // cache at 1 GiB, which 1,000 pictures at once exceed.
+  constexpr std::size_t kPerPage = 66;
+  std::vector<std::vector<std::string>> pages;
+  for (std::size_t first = 0; first < files.compressed().size(); first += kPerPage) {
+    std::vector<std::string> words = {montage, "-label", "%f", "-geometry", "160x120+8+8",
+                                      "-tile", "6x11", "-background", "white"};
+    for (std::size_t i = first; i < std::min(first + kPerPage, files.compressed().size()); ++i) {
+      const fs::path name = fs::path(files.compressed()[i]).filename().replace_extension(".png");
+      words.push_back((pngs / name).string());
+    }
+    words.push_back((files.root() / "out" / ("montage-" + std::to_string(pages.size()) + ".png"))
+                         .string());
+    pages.push_back(std::move(words));
   }
-  words.push_back((files.root() / "out" / "montage.png").string());
   for (auto _ : state) {
-    if (!RunQuietly(montage, words)) {
-      state.SkipWithError("montage failed");
-      return;
+    for (const std::vector<std::string>& words : pages) {
+      if (!RunQuietly(montage, words)) {
+        state.SkipWithError("montage failed");
+        return;
+      }
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.compressed().size()));
