@@ -27,10 +27,10 @@
 
 #include "convert/png_io.h"
 #include "convert/trazconv.h"
+#include "picture/picture_encoder.h"
+#include "picture/picture_format.h"
 #include "picture_maker/canvas.h"
 #include "picture_maker/plot.h"
-#include "viewer/store/picture_encoder.h"
-#include "viewer/store/picture_format.h"
 
 extern char** environ;
 

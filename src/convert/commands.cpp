@@ -7,8 +7,8 @@
 
 #include "convert/output_file.h"
 #include "convert/png_io.h"
-#include "viewer/store/picture_encoder.h"
-#include "viewer/store/record_walk.h"
+#include "picture/picture_encoder.h"
+#include "picture/record_walk.h"
 
 namespace trazconv {
 

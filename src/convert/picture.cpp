@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "convert/host_file.h"
+#include "picture/adapter_kind.h"
+#include "picture/picture_format.h"
 #include "platform/runtime/text_file.h"
-#include "viewer/store/picture_format.h"
-#include "viewer/store/picture_store.h"
 
 namespace trazconv {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "picture/adapter_kind.h"
 #include "platform/adapter/adapter.h"
-#include "viewer/shell/viewer_state.h"
 
 namespace trazconv {
 

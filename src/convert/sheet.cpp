@@ -1,19 +1,21 @@
 #include "convert/sheet.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
+#include "convert/host_file.h"
 #include "convert/output_file.h"
 #include "convert/picture.h"
 #include "convert/png_io.h"
 #include "convert/progress.h"
 #include "convert/thumbnail.h"
 #include "platform/frontend/raster/key_rules.h"
-#include "platform/frontend/window/font_file.h"
 
 namespace trazconv {
 
@@ -25,6 +27,8 @@ constexpr std::uint8_t kPaper = 255;  // the page's white
 constexpr std::uint8_t kInk = 0;      // the names' black
 constexpr char kCutMark = '~';
 constexpr char kUnknownCharacter = '?';
+// A console font of 512 glyphs with a Unicode table is some 40 KiB.
+constexpr std::size_t kMostFontBytes = std::size_t{1} << 20;
 
 // A picture that will be on the sheet.
 struct Entry {
@@ -78,6 +82,44 @@ void Blit(SheetPage& page, const std::vector<std::uint8_t>& rgb, int x, int y, i
 }
 
 }  // namespace
+
+std::optional<pc::raster::PcFont> LoadPcFont(const std::string& path, std::string& error) {
+  const std::string name = "font \"" + path + "\"";
+  std::uint64_t size_bytes = 0;
+  const int fd = OpenRegularFile(path, size_bytes, error);
+  if (fd < 0) {
+    error = name + ": " + error;
+    return std::nullopt;
+  }
+  // zlib reads a file that is not compressed as it is.
+  gzFile file = gzdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    error = name + ": cannot be read";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  constexpr unsigned kChunkBytes = 65536;
+  int got = 0;
+  do {
+    const std::size_t before = bytes.size();
+    bytes.resize(before + kChunkBytes);
+    got = gzread(file, bytes.data() + before, kChunkBytes);
+    bytes.resize(before + static_cast<std::size_t>(std::max(got, 0)));
+  } while (got > 0 && bytes.size() <= kMostFontBytes);
+  gzclose(file);
+  if (got < 0) {
+    error = name + ": not a readable gzip file";
+    return std::nullopt;
+  }
+  if (bytes.size() > kMostFontBytes) {
+    error = name + ": too large for a console font";
+    return std::nullopt;
+  }
+  std::optional<pc::raster::PcFont> font = pc::raster::ParsePsf(bytes, error);
+  if (!font) error = name + ": " + error;
+  return font;
+}
 
 std::string PageFileName(const std::string& output, std::size_t page, std::size_t pages) {
   if (pages <= 1) return output;
@@ -161,8 +203,8 @@ int RunSheet(const Settings& settings, const SheetOptions& options,
     return kExitFailed;
   }
   const std::string font_path =
-      options.font_path.empty() ? pc::window::kDefaultFontPath : options.font_path;
-  const std::optional<pc::raster::PcFont> font = pc::window::LoadPsfFont(font_path, error);
+      options.font_path.empty() ? kPcFontPath : options.font_path;
+  const std::optional<pc::raster::PcFont> font = LoadPcFont(font_path, error);
   if (!font) {
     std::fprintf(console.err,
                  "trazconv: the names need the PC font: %s (Debian's console-data installs it; "

@@ -14,6 +14,15 @@
 
 namespace trazconv {
 
+// The PC font of the names: the one Debian's console-data installs (under
+// the GPL, so read at run time, never built in).
+inline constexpr const char* kPcFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
+
+// Reads a PSF font file of 8 x 16 glyphs, gzip-compressed or not. Nothing,
+// with `error` naming the file and the cause, when it cannot be read (a
+// FIFO or a device is refused) or is no such font.
+std::optional<pc::raster::PcFont> LoadPcFont(const std::string& path, std::string& error);
+
 // An input of a sheet, and why it failed when it failed before it started.
 struct SheetInput {
   std::string path;

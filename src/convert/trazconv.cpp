@@ -17,8 +17,8 @@
 #include "convert/output_names.h"
 #include "convert/progress.h"
 #include "convert/sheet.h"
+#include "picture/picture_format.h"
 #include "platform/runtime/text_file.h"
-#include "viewer/store/picture_format.h"
 
 #ifndef PC_VERSION
 #define PC_VERSION "0"

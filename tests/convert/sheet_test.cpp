@@ -10,7 +10,6 @@
 #include "convert/sheet.h"
 #include "convert/sheet_layout.h"
 #include "convert/thumbnail.h"
-#include "platform/frontend/window/font_file.h"
 
 namespace trazconv::testing {
 namespace {
@@ -215,7 +214,7 @@ TEST_F(SheetFileTest, Tiles_AreThePicturesPngsScaled_NamesAndKindsDrawn) {
   std::string error;
   const SheetLayout layout = *LayOutSheet({3, std::nullopt, 800, 600, true, 2}, error);
   const std::optional<pc::raster::PcFont> font =
-      pc::window::LoadPsfFont(pc::window::kDefaultFontPath, error);
+      LoadPcFont(kPcFontPath, error);
   ASSERT_TRUE(font) << error;
   struct Tile {
     const char* name;  // in name order
@@ -262,7 +261,7 @@ TEST_F(SheetFileTest, Tiles_AreThePicturesPngsScaled_NamesAndKindsDrawn) {
 TEST(SheetLabelTest, LongNames_CutWithAMark) {
   std::string error;
   const std::optional<pc::raster::PcFont> font =
-      pc::window::LoadPsfFont(pc::window::kDefaultFontPath, error);
+      LoadPcFont(kPcFontPath, error);
   ASSERT_TRUE(font) << error;
   SheetPage cut;
   cut.width = 40;

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "convert/convert_fixture.h"
+#include "picture/picture_encoder.h"
 #include "platform/adapter/adapter.h"
 #include "support/unprivileged.h"
-#include "viewer/store/picture_encoder.h"
 
 namespace trazconv::testing {
 namespace {

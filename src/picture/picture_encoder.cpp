@@ -1,4 +1,4 @@
-#include "viewer/store/picture_encoder.h"
+#include "picture/picture_encoder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The raw and compressed picture file formats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +9,10 @@
 #include <string_view>
 
 namespace zorivan {
+
+// The most bytes of a compressed file that the loader reads, TypeWord
+// included; the rest of a longer file does not count.
+inline constexpr std::size_t kMaxCompressedRead = 50000;
 
 // Compressed when the extension of the last component (from its first dot,
 // cut to 4 characters) is ".CMP" in any case.

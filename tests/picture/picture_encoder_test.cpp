@@ -1,4 +1,4 @@
-#include "viewer/store/picture_encoder.h"
+#include "picture/picture_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "viewer/store/picture_format.h"
+#include "picture/picture_format.h"
 
 namespace zorivan {
 namespace {

@@ -1,11 +1,11 @@
-#include "viewer/store/record_walk.h"
+#include "picture/record_walk.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "viewer/store/picture_format.h"
+#include "picture/picture_format.h"
 
 namespace zorivan {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/store/record_walk.h"
+#include "picture/record_walk.h"
 
 namespace zorivan {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "viewer/store/picture_format.h"
+#include "picture/picture_format.h"
 
 namespace zorivan {
 namespace {

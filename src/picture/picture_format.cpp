@@ -1,4 +1,4 @@
-#include "viewer/store/picture_format.h"
+#include "picture/picture_format.h"
 
 #include <algorithm>
 #include <cctype>
