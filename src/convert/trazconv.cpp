@@ -17,6 +17,7 @@
 #include "convert/output_names.h"
 #include "convert/progress.h"
 #include "convert/sheet.h"
+#include "integration/config/machine_config.h"
 #include "picture/picture_format.h"
 #include "platform/runtime/text_file.h"
 
@@ -249,10 +250,17 @@ Parsed Parse(const std::vector<std::string>& arguments) {
     return UsageError("--size applies to vga pictures only");
   }
   if (request.inputs.empty()) return UsageError("no input files");
+  // Without --screen or --environ, the user's configuration or the
+  // installed default, as the desktop plugins take it.
+  const bool looked_up =
+      (command == Command::kPng || command == Command::kSheet) && !screen_given && !environ_dir;
+  if (looked_up) {
+    environ_dir = integration::FindEnvironDirectory(integration::ConfigPlaces::FromEnvironment());
+  }
   if (environ_dir) {
     std::string error;
     if (!ReadEnvironPar(*environ_dir, settings.machine, error)) {
-      return UsageError("--environ: " + error);
+      return UsageError((looked_up ? "" : "--environ: ") + error);
     }
   }
   if (colours) {

@@ -87,7 +87,10 @@ OPTIONS
             herc_ega picture is, and which kinds can be shown.
     --environ DIR
             png, sheet: the machine of DIR/environ.par: its adapter (line 1) and
-            the colours of set and clear pixels (lines 4 and 5).
+            the colours of set and clear pixels (lines 4 and 5). Without
+            --screen or --environ: $XDG_CONFIG_HOME/zorivan/environ.par
+            (~/.config/zorivan/environ.par) if there, else the installed
+            default (a VGA machine, khaki on blue).
     --colours SET,CLEAR
             png, sheet: the EGA/VGA palette values (0-63, rgbRGB) of set and clear
             pixels; default 14,1 (khaki on blue), as in the samples.
