@@ -262,15 +262,11 @@ std::string JsonString(const std::string& text) {
   std::string out = "\"";
   std::size_t i = 0;
   while (i < text.size()) {
-    // The longest well-formed UTF-8 sequence at i, else one byte.
-    std::size_t length = 1;
-    for (std::size_t tried = 4; tried >= 2 && static_cast<unsigned char>(text[i]) >= 0x80;
-         --tried) {
-      if (text.size() - i >= tried && IsUtf8(text.substr(i, tried))) {
-        length = tried;
-        break;
-      }
-    }
+    // A UTF-8 sequence as long as its lead byte says, if it is well formed;
+    // else the one byte, shown as U+FFFD.
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > 1 && (text.size() - i < length || !IsUtf8(text.substr(i, length)))) length = 1;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (length == 1 && byte >= 0x80) {
       out += "\\ufffd";

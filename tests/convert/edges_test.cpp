@@ -156,7 +156,8 @@ TEST_F(ConvertTest, InfoJson_EveryLineParses_NamesNotUtf8KeptAsBytes) {
   const std::vector<std::string> names = {
       "bad\xff.cmp", "latin1-\xe9t\xe9.cmp", "ok-\xc3\xbc.cmp", "ctl\x01\x7f.cmp",
       "quote\"back\\slash.cmp", "cut-\xe2\x82.cmp", "surrogate-\xed\xa0\x80.cmp",
-      "overlong-\xc0\xaf.cmp", "missing-\xff.cmp"};
+      "overlong-\xc0\xaf.cmp", "accent-\xc3\xa9\"quote.cmp", "four-\xf0\x9f\x98\x80\\.cmp",
+      "missing-\xff.cmp"};
   std::vector<std::string> arguments = {"info", "--json"};
   for (const std::string& name : names) {
     if (!name.starts_with("missing")) Write(name, kVgaCmp);
