@@ -140,7 +140,7 @@ void BM_ThumbnailerCmpBesidePng(benchmark::State& state) {
   state.counters["x_png"] = fastest_cmp / fastest_png;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * count));
 }
-BENCHMARK(BM_ThumbnailerCmpBesidePng)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ThumbnailerCmpBesidePng)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(6);
 
 }  // namespace
 
