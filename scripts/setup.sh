@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev zlib1g-dev console-data xvfb xauth xdotool x11-apps
   fd-find  # bench_cleanup times fd beside find
   clang-14 libclang-rt-14-dev
+  nlohmann-json3-dev  # tests parse trazconv's JSON lines
+  imagemagick  # bench_convert times montage beside trazconv sheet
 )
 # The desktop plugins (gdk-pixbuf loader, Qt 5 and Qt 6 image plugins), and
 # gdk-pixbuf's thumbnailer that their tests and benchmark run.
