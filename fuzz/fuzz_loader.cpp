@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "platform/runtime/runtime.h"
 #include "reference_decoder.h"
 #include "scratch.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "viewer/shell/viewer_state.h"
 
 namespace zorivan::testing {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontend/headless/headless.h"
 #include "viewer/display/display_fixture.h"
 #include "viewer/display/screen_modes.h"
 #include "viewer/store/picture_store.h"

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/frontend/headless/headless.h"
 #include "platform/frontend/window/psf_font.h"
 #include "platform/frontend/window/sdl_display.h"
 #include "platform/frontend/window/window_front_end.h"
