@@ -142,8 +142,9 @@ std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostre
     if (error != nullptr) *error = parse_error;
     return nullptr;
   }
-  auto machine = std::make_unique<Machine>(Dos(Dos::DriveMap{{kDriveC, c_drive}}), heap_bytes,
-                                           MakeHeadlessFrontEnd(std::move(parsed), out, HostHeadlessOptions()));
+  auto machine = std::make_unique<Machine>(
+      Dos(Dos::DriveMap{{kDriveC, c_drive}}), heap_bytes,
+      MakeHeadlessFrontEnd(std::move(parsed), out, HostHeadlessOptions()));
   machine->dos.SetCurrentDrive(kDriveC);
   machine->dos.ChangeDirectory("C:\\");
   return machine;
