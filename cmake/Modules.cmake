@@ -1,9 +1,13 @@
 # One static library per module folder, its sources found by glob so that a
-# new file in a module needs no edit here.
+# new file in a module needs no edit here. EXCLUDE names files of the folder
+# (without the folder) that belong to another library.
 function(pc_module name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX ".*/${dir}/${excluded}$")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
