@@ -14,13 +14,6 @@ constexpr int kDefaultRefreshHz = 60;
 // is a copy rather than a conversion inside SDL.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_XRGB8888;
 
-// Events that destroying a window posts (focus, keys released, pointer left).
-constexpr std::array<Uint32, 11> kTeardownEvents = {
-    SDL_WINDOWEVENT,   SDL_KEYDOWN,       SDL_KEYUP,       SDL_TEXTEDITING,
-    SDL_TEXTINPUT,     SDL_KEYMAPCHANGED, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
-    SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,    SDL_QUIT,
-};
-
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
@@ -40,6 +33,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+  // Before SDL opens its X connections, so that its own handler passes
+  // errors on to this one.
+  InstallXErrorHandler();
   std::unique_ptr<SdlDisplay> display(new SdlDisplay());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no window can be opened: ") + SDL_GetError();
@@ -69,25 +65,25 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
     return nullptr;
   }
   SDL_SetWindowMinimumSize(display->window_, 160, 120);
+  display->x11_wait_ = X11EventWait::For(display->window_);
   return display;
 }
 
 SdlDisplay::~SdlDisplay() {
-  // Nothing reads the event queue any more. Destroying the window posts
-  // events of its own (focus lost, keys still down released), and SDL may
-  // then try to wake an event wait through a window that is already gone,
-  // which X11 answers with an error that ends the process; so these events
-  // are not queued at all.
-  for (Uint32 type : kTeardownEvents) {
-    SDL_EventState(type, SDL_IGNORE);
-  }
+  // The window never waited through SDL on X11, so no wake-up message is on
+  // its way to it (x11_host.h); should one still arrive after the window is
+  // gone, the guard turns the error into a line on standard error.
+  const TeardownGuard guard;
+  x11_wait_.reset();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_open_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  for (Uint32 type : kTeardownEvents) {
-    SDL_EventState(type, SDL_ENABLE);  // for a window opened after this one (tests)
-  }
+}
+
+int SdlDisplay::WaitEvent(SDL_Event& event, int timeout_ms) {
+  if (x11_wait_ != nullptr) return x11_wait_->Wait(event, timeout_ms);
+  return timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
 }
 
 void SdlDisplay::Show() {

@@ -11,6 +11,7 @@
 
 #include "platform/adapter/adapter.h"
 #include "platform/frontend/raster/geometry.h"
+#include "platform/frontend/window/x11_host.h"
 
 namespace pc::window {
 
@@ -47,6 +48,11 @@ class SdlDisplay {
   // window) before they are presented.
   void Draw(const Frame& frame, const Rect& changed, Frame* read_back = nullptr);
 
+  // Waits for the next desktop event, like SDL_WaitEventTimeout
+  // (`timeout_ms` -1: for ever): 1 with `event` filled, 0 when the time ran
+  // out. On X11 it waits on the X connection itself (see x11_host.h).
+  int WaitEvent(SDL_Event& event, int timeout_ms);
+
   // The renderer's output size in pixels.
   Size OutputSize() const;
   // Milliseconds between two refreshes of the screen the window is on.
@@ -61,6 +67,7 @@ class SdlDisplay {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<X11EventWait> x11_wait_;
   Size texture_size_;
   std::uint32_t window_id_ = 0;
   bool video_open_ = false;

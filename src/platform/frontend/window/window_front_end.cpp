@@ -105,12 +105,10 @@ void WindowFrontEnd::Finish(Machine& machine) {
 void WindowFrontEnd::TakeEvents(Machine& machine, int wait_ms) {
   SDL_Event event;
   int got = 0;
-  if (wait_ms == 0) {
+  if (wait_ms == 0 || display_ == nullptr) {
     got = SDL_PollEvent(&event);
-  } else if (wait_ms < 0) {
-    got = SDL_WaitEvent(&event);
   } else {
-    got = SDL_WaitEventTimeout(&event, wait_ms);
+    got = display_->WaitEvent(event, wait_ms);
   }
   while (got != 0) {
     HandleEvent(machine, event);
@@ -236,7 +234,7 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
     const int column = machine.screen.cursor_column, row = machine.screen.cursor_row;
     raster::DrawTextCell(machine.screen, font_, column, row, cursor_on, shown_);
     changed = raster::Rect{column * raster::kGlyphWidth, row * raster::kGlyphHeight,
-                            raster::kGlyphWidth, raster::kGlyphHeight};
+                           raster::kGlyphWidth, raster::kGlyphHeight};
   }
   repaint_ = false;
 
