@@ -103,6 +103,8 @@ void SdlDisplay::ToggleFullScreen() {
   SDL_SetWindowKeyboardGrab(window_, full_screen_ ? SDL_TRUE : SDL_FALSE);
 }
 
+void SdlDisplay::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 void SdlDisplay::Flash() {
   if (!hidden_only_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
 }
@@ -111,7 +113,9 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   const Size output = OutputSize();
   const Size picture{frame.width, frame.height};
-  const Rect place = raster::PictureRect(picture, frame.aspect_x, frame.aspect_y, output);
+  const raster::Scaling scaling =
+      raster::SharpScaling(picture, frame.aspect_x, frame.aspect_y, output);
+  const Rect place = scaling.place;
   if (place.width <= 0 || place.height <= 0) {
     SDL_RenderClear(renderer_);
   } else {
@@ -128,19 +132,27 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
   }
   if (place.width > 0 && place.height > 0) {
     Rect upload = changed;
-    if (texture_ == nullptr || texture_size_ != picture) {
+    if (texture_ == nullptr || texture_size_ != scaling.prescaled ||
+        texture_linear_ != scaling.linear) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
-                                   picture.width, picture.height);
-      texture_size_ = picture;
+                                   scaling.prescaled.width, scaling.prescaled.height);
+      texture_size_ = scaling.prescaled;
+      texture_linear_ = scaling.linear;
       upload = Rect{0, 0, picture.width, picture.height};
-      if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      if (texture_ != nullptr) {
+        SDL_SetTextureScaleMode(texture_,
+                                scaling.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      }
     }
     upload.width = std::min(upload.width, picture.width - upload.x);
     upload.height = std::min(upload.height, picture.height - upload.y);
     if (texture_ != nullptr && upload.x >= 0 && upload.y >= 0 && upload.width > 0 &&
         upload.height > 0) {
-      const SDL_Rect area{upload.x, upload.y, upload.width, upload.height};
+      // The texture holds the picture prescaled: each adapter pixel a block
+      // of factor_x x factor_y texture pixels.
+      const int fx = scaling.factor_x, fy = scaling.factor_y;
+      const SDL_Rect area{upload.x * fx, upload.y * fy, upload.width * fx, upload.height * fy};
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(texture_, &area, &pixels, &pitch) == 0) {
@@ -148,10 +160,17 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
           const std::uint8_t* in =
               frame.rgb.data() +
               (static_cast<std::size_t>(upload.y + y) * picture.width + upload.x) * 3;
-          auto* out = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) +
-                                                static_cast<std::ptrdiff_t>(y) * pitch);
+          auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * fy * pitch);
           for (int x = 0; x < upload.width; ++x, in += 3) {
-            out[x] = static_cast<Uint32>(in[0]) << 16 | static_cast<Uint32>(in[1]) << 8 | in[2];
+            const Uint32 colour =
+                static_cast<Uint32>(in[0]) << 16 | static_cast<Uint32>(in[1]) << 8 | in[2];
+            for (int k = 0; k < fx; ++k) row[x * fx + k] = colour;
+          }
+          for (int k = 1; k < fy; ++k) {
+            std::memcpy(static_cast<std::uint8_t*>(pixels) +
+                            static_cast<std::ptrdiff_t>(y * fy + k) * pitch,
+                        row, static_cast<std::size_t>(area.w) * sizeof(Uint32));
           }
         }
         SDL_UnlockTexture(texture_);

@@ -1,6 +1,7 @@
 // The desktop window through SDL2: one window, one renderer, one texture
-// holding the PC's display at its own resolution, scaled into the window by
-// nearest neighbour at the monitor's aspect.
+// holding the PC's display, scaled into the window at the monitor's aspect:
+// by nearest neighbour at whole-number scales, else sharply (a whole-number
+// prescale in the texture, then linear filtering; raster::SharpScaling).
 #pragma once
 
 #include <SDL.h>
@@ -40,8 +41,11 @@ class SdlDisplay {
   void ToggleFullScreen();
   // Flashes the window briefly (the bell).
   void Flash();
+  // The window's title.
+  void SetTitle(const std::string& title);
 
-  // Draws `frame` letterboxed in black and presents it. `changed` is the
+  // Draws `frame` letterboxed in black, scaled as raster::SharpScaling says,
+  // and presents it. `changed` is the
   // part of the frame that differs from the frame drawn before (all of it
   // for a new frame, nothing for the same one again). With `read_back`, the
   // drawn window pixels are copied there (as a frame the size of the
@@ -68,7 +72,8 @@ class SdlDisplay {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<X11EventWait> x11_wait_;
-  Size texture_size_;
+  Size texture_size_;            // the prescaled picture's size
+  bool texture_linear_ = false;  // the texture is filtered linearly into the window
   std::uint32_t window_id_ = 0;
   bool video_open_ = false;
   bool hidden_only_ = false;
