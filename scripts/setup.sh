@@ -12,7 +12,12 @@ packages=(
   openbox  # the window's quit test runs under a window manager
   fd-find  # bench_cleanup times fd beside find
   clang-14 libclang-rt-14-dev
+  nlohmann-json3-dev  # tests parse trazconv's JSON lines
+  imagemagick  # bench_convert times montage beside trazconv sheet
 )
+# The desktop plugins (gdk-pixbuf loader, Qt 5 and Qt 6 image plugins), and
+# gdk-pixbuf's thumbnailer that their tests and benchmark run.
+packages+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin qtbase5-dev qt6-base-dev)
 # Manual pages, the Debian package, and the checks of the installed files.
 packages+=(scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion libglib2.0-bin)
 
