@@ -100,7 +100,7 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
         if (matches(order[at])) state->indexes.push_back(order[at]);
       }
     }
-    state->listing = std::move(listing);
+    state->listing = dosfs::ListingHold(std::move(listing));
     if (state->dot_count == 0 && state->Matches().empty()) return error::kNoMoreFiles;
     record.listed = std::move(state);
     return FindNext(record);

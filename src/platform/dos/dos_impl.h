@@ -14,6 +14,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
+#include "platform/dos/listing_cache.h"
 #include "platform/dos/nodes.h"
 
 namespace pc {
@@ -32,7 +33,7 @@ struct SearchState {
   std::array<std::pair<DirRef, std::string_view>, 2> dots{};
   std::size_t dot_count = 0;
   FileId dot_id{};  // the identity "." shows in a kListed search, 0 when unknown
-  std::shared_ptr<dosfs::Listing> listing;
+  dosfs::ListingHold listing;  // held: its entries and order stay as found
   std::vector<std::uint32_t> indexes;    // matching entries of `listing`, in order
   bool whole_order = false;              // every entry matched: `indexes` is not used
   // The matching entries of `listing`, in name order.

@@ -121,6 +121,28 @@ TEST_F(DescriptorsTest, DeleteDuringASearch_TheSearchCarriesOn) {
   EXPECT_EQ(Listing(dos_, "*.PIC", 0), (Names{"A.PIC", "C.PIC"}));
 }
 
+// A delete while a search holds a large listing changes a copy of it; the
+// copy finds names by their host names through its own names, even once the
+// search has let the original go.
+TEST_F(DescriptorsTest, DeleteDuringASearchOfALargeListing_TheCopyFindsHostNames) {
+  constexpr int kFiles = 40;  // more than a listing scans name by name
+  for (int i = 0; i < kFiles; ++i) tree_.File("a long file name " + std::to_string(i) + ".pic");
+  {
+    SearchRecord record;
+    ASSERT_EQ(dos_.FindFirst("*.*", 0, record), 0);
+    // The original's table of host names is made, then the copy is changed.
+    ASSERT_TRUE(dos_.HostPath("a long file name 7.pic").has_value());
+    ASSERT_EQ(dos_.Delete("a long file name 3.pic"), 0);
+    ASSERT_EQ(dos_.FindNext(record), 0);
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "a long file name " + std::to_string(i) + ".pic";
+    EXPECT_EQ(dos_.HostPath(name).has_value(), i != 3) << name;
+  }
+  Dos fresh = DosOver(tree_);
+  EXPECT_EQ(Everything(dos_, "*.*"), Everything(fresh, "*.*"));
+}
+
 TEST_F(DescriptorsTest, ChangeIntoAChildNamedByItsAlias) {
   tree_.File("long directory name/inner.pic", "i");
   tree_.File("Twin/upper.pic");
