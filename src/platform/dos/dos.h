@@ -89,9 +89,12 @@ enum class SearchDetail {
   // bit alone). Nothing is read from the host for any entry. The id is the
   // directory's device and the entry's inode number as listed (a link's:
   // its target's), so a mount point shows the directory it covers. "."
-  // carries the directory's own identity when the search took the
-  // directory's status from its descriptor (it reused a listing), else 0;
-  // ".." carries 0. For a tree walk that only looks for subdirectories.
+  // carries the identity of the directory the entries were read from (its
+  // status through the descriptor they were read through: no host call of
+  // its own when the search used a listing again, which takes that status
+  // anyway), or 0 when that descriptor is gone; ".." carries 0. For a tree
+  // walk that only looks for subdirectories and checks that the directory it
+  // entered is the one its parent listed.
   kListed,
 };
 

@@ -39,11 +39,11 @@ class ListingCache {
     std::size_t size() const { return listing->size(); }
     bool held() const { return listing->held(); }
   };
-  using Recent = RecentCache<Cached>;
+  using Recent = RecentCache<Cached, kMaxListings>;
   // The slot of `node`'s directory, by its host path, or nullptr.
   Recent::Slot* Find(const DirNode& node);
 
-  Recent recent_{{kMaxListings, kMaxEntries}};
+  Recent recent_{kMaxEntries};
 };
 
 }  // namespace pc::dosfs

@@ -296,24 +296,33 @@ TEST_F(DescriptorsTest, ListedDetail_AgreesWithTheFullSearch) {
   }
 }
 
-// "." of a listed search carries the directory's own identity once the
-// search has taken the directory's status (its listing used again), and
-// ".." never does: a walk compares the first with what the parent listed.
-TEST_F(DescriptorsTest, ListedDot_CarriesTheDirectorysIdentityOnceItsStatusIsTaken) {
+// "." of a listed search carries the identity of the directory listed,
+// whether the search read the directory or used its listing again, and ".."
+// never does: a walk compares the first with what the parent listed.
+TEST_F(DescriptorsTest, ListedDot_CarriesTheDirectorysIdentity) {
   tree_.File("top/inner/file.pic");
-  SearchRecord record;
-  ASSERT_EQ(dos_.FindFirst("top\\*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
-  const FileId listed_id = Everything(dos_, "top\\*.*", SearchDetail::kListed)[2].id;
-  ASSERT_EQ(dos_.ChangeDirectory("top\\inner"), 0);
-  // The first search reads the directory; the second uses its listing again.
-  ASSERT_EQ(dos_.FindFirst("file.pic", attr::kAnyFile, record), 0);
-  ASSERT_EQ(dos_.FindFirst("*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
-  ASSERT_EQ(record.name, ".");
-  EXPECT_EQ(record.id, dos_.Identify(".").value());
-  EXPECT_EQ(record.id, listed_id);
-  ASSERT_EQ(dos_.FindNext(record), 0);
-  ASSERT_EQ(record.name, "..");
-  EXPECT_EQ(record.id, FileId{});
+  tree_.File("top/other/file.pic");
+  const std::vector<Shown> top = Everything(dos_, "top\\*.*", SearchDetail::kListed);
+  ASSERT_EQ(top.size(), 4u);  // ".", "..", INNER, OTHER
+  const struct {
+    const char* dir;
+    FileId listed_id;
+    bool read_first;  // a search for one name reads the directory first
+  } cases[] = {{"top\\inner", top[2].id, true}, {"top\\other", top[3].id, false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(dos_.ChangeDirectory(c.dir), 0) << c.dir;
+    SearchRecord record;
+    if (c.read_first) ASSERT_EQ(dos_.FindFirst("file.pic", attr::kAnyFile, record), 0);
+    ASSERT_EQ(dos_.FindFirst("*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
+    ASSERT_EQ(record.name, ".");
+    EXPECT_EQ(record.id, dos_.Identify(".").value()) << c.dir;
+    EXPECT_EQ(record.id, c.listed_id) << c.dir;
+    EXPECT_NE(record.id, FileId{}) << c.dir;
+    ASSERT_EQ(dos_.FindNext(record), 0);
+    ASSERT_EQ(record.name, "..");
+    EXPECT_EQ(record.id, FileId{}) << c.dir;
+    ASSERT_EQ(dos_.ChangeDirectory("\\"), 0);
+  }
 }
 
 }  // namespace

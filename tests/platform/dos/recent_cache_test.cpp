@@ -22,31 +22,38 @@ struct Item {
   bool held() const { return *held_flag; }
 };
 
-using Cache = RecentCache<Item>;
 
-std::size_t HashOf(const std::string& name) { return std::hash<std::string>()(name); }
+
+template <std::size_t kMaxItems>
+using Cache = RecentCache<Item, kMaxItems>;
+
+// Few hashes, so that items share them and probe runs form in the index.
+std::size_t HashOf(const std::string& name) { return std::hash<std::string>()(name) % 5; }
 
 class RecentCacheTest : public ::testing::Test {
  protected:
   // Adds an item named `name` of `entries` entries.
-  void Add(Cache& cache, const std::string& name, std::size_t entries = 1, bool held = false) {
+  template <typename AnyCache>
+  void Add(AnyCache& cache, const std::string& name, std::size_t entries = 1, bool held = false) {
     Item item{name, entries};
     *item.held_flag = held;
     cache.Add(std::move(item), HashOf(name));
   }
-  static Cache::Slot* Find(Cache& cache, const std::string& name) {
+  template <typename AnyCache>
+  static typename AnyCache::Slot* Find(AnyCache& cache, const std::string& name) {
     return cache.Find(HashOf(name), [&](const Item& item) { return item.name == name; });
   }
   // The names kept, in name order.
-  static std::set<std::string> Kept(const Cache& cache) {
+  template <typename AnyCache>
+  static std::set<std::string> Kept(const AnyCache& cache) {
     std::set<std::string> names;
-    for (const Cache::Slot& slot : cache.slots()) names.insert(slot.item.name);
+    for (const auto& slot : cache.slots()) names.insert(slot.item.name);
     return names;
   }
 };
 
 TEST_F(RecentCacheTest, OverTheItemLimit_TheLeastRecentlyUsedGoes) {
-  Cache cache({.max_items = 3, .max_entries = 1000});
+  Cache<3> cache(1000);
   Add(cache, "a");
   Add(cache, "b");
   Add(cache, "c");
@@ -60,7 +67,7 @@ TEST_F(RecentCacheTest, OverTheItemLimit_TheLeastRecentlyUsedGoes) {
 
 // Items of one hash are told apart by the comparison.
 TEST_F(RecentCacheTest, SameHash_FoundByTheComparison) {
-  Cache cache({.max_items = 4, .max_entries = 1000});
+  Cache<4> cache(1000);
   cache.Add(Item{"x", 1}, 5);
   cache.Add(Item{"y", 2}, 5);
   const auto named = [](const char* name) {
@@ -75,7 +82,7 @@ TEST_F(RecentCacheTest, SameHash_FoundByTheComparison) {
 // A held item stays alive anyway: it is passed over once, as if just used,
 // and the next least recently used goes instead.
 TEST_F(RecentCacheTest, HeldItem_GetsASecondChance) {
-  Cache cache({.max_items = 2, .max_entries = 1000});
+  Cache<2> cache(1000);
   Add(cache, "walk level", 1, true);
   Add(cache, "other");
   Add(cache, "newest");
@@ -92,7 +99,7 @@ TEST_F(RecentCacheTest, HeldItem_GetsASecondChance) {
 // Chances are bounded: when everything is held the limit still holds, and
 // the newest stays.
 TEST_F(RecentCacheTest, EverythingHeld_LimitStillKept) {
-  Cache cache({.max_items = 3, .max_entries = 1000});
+  Cache<3> cache(1000);
   for (int i = 0; i < 10; ++i) Add(cache, "held" + std::to_string(i), 1, true);
   EXPECT_EQ(cache.size(), 3u);
   EXPECT_NE(Find(cache, "held9"), nullptr);
@@ -110,16 +117,16 @@ TEST_F(RecentCacheTest, EntryBudget_DropsUntilWithinAndKeepsTheNewestWhateverIts
       {"the newest alone over the budget", {10, 500}, {"1"}},
   };
   for (const auto& c : cases) {
-    Cache cache({.max_items = 10, .max_entries = 100});
+    Cache<10> cache(100);
     for (std::size_t i = 0; i < c.sizes.size(); ++i) Add(cache, std::to_string(i), c.sizes[i]);
     EXPECT_EQ(Kept(cache), c.kept) << c.name;
   }
 }
 
 TEST_F(RecentCacheTest, Recount_FollowsAnItemThatChangedItsSize) {
-  Cache cache({.max_items = 10, .max_entries = 100});
+  Cache<10> cache(100);
   Add(cache, "a", 60);
-  Cache::Slot* a = Find(cache, "a");
+  auto* a = Find(cache, "a");
   a->item.entries = 20;
   cache.Recount(*a);
   EXPECT_EQ(cache.entries(), 20u);
@@ -130,11 +137,11 @@ TEST_F(RecentCacheTest, Recount_FollowsAnItemThatChangedItsSize) {
 // Random adds, uses, drops and recounts: the count of entries is always the
 // sum over the items kept, the limits hold, and the item just added is kept.
 TEST_F(RecentCacheTest, RandomUse_CountsAndLimitsHold) {
-  Cache cache({.max_items = 8, .max_entries = 200});
+  Cache<8> cache(200);
   std::mt19937 random(11);
   for (int step = 0; step < 5000; ++step) {
     const std::string name = std::to_string(random() % 20);
-    Cache::Slot* slot = Find(cache, name);
+    auto* slot = Find(cache, name);
     switch (random() % 4) {
       case 0:
         if (slot == nullptr) {
@@ -155,7 +162,7 @@ TEST_F(RecentCacheTest, RandomUse_CountsAndLimitsHold) {
         if (slot != nullptr) cache.Use(*slot);
     }
     std::size_t sum = 0;
-    for (const Cache::Slot& kept : cache.slots()) sum += kept.item.entries;
+    for (const auto& kept : cache.slots()) sum += kept.item.entries;
     ASSERT_EQ(cache.entries(), sum);
     ASSERT_LE(cache.size(), 8u);
   }
