@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   pc::Dos dos(std::move(*drives));
+  dos.SetReadAhead(pc::Dos::ReadAheadFromEnvironment());
   return korblane::RunKorblane(pc::DosArguments(argc, argv), dos, std::cout,
                                korblane::ScreenOptionsFor(STDOUT_FILENO));
 }

@@ -198,6 +198,9 @@ WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen,
       }
       if (here != listed_id) return false;
     }
+    // The subdirectories come next, in the listing's order, each with all
+    // below it: DOS may read them ahead meanwhile.
+    if (level.has_entry) dos.ReadAheadOf(level.listing);
     if (has_work) RemoveWorkFiles(dos, position, dir, std::move(work), screen, totals);
     level.dir = std::move(dir);
     stack.push_back(std::move(level));

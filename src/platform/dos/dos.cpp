@@ -182,6 +182,42 @@ int Dos::FindNext(SearchRecord& record) {
   return 0;
 }
 
+void Dos::ReadAheadOf(const SearchRecord& record) {
+  Impl& dos = *impl_;
+  const SearchState* listed = record.listed.get();
+  if (!dos.read_ahead_on || listed == nullptr) return;
+  dosfs::Listing& listing = *listed->listing;
+  const std::vector<std::uint32_t>& found = listed->Matches();
+  const std::size_t matches_before = record.matches ? record.matches->size() : 0;
+  const std::size_t passed = matches_before + listed->dot_count;
+  std::vector<std::string> next;
+  for (std::size_t at = record.next > passed ? record.next - passed : 0; at < found.size(); ++at) {
+    const dosfs::HostEntry& entry = listing.entry(found[at]);
+    if ((entry.attribute & attr::kDirectory) == 0 || entry.is_link) continue;
+    next.push_back(dosfs::JoinHost(listing.host_dir(), listing.HostName(found[at])));
+  }
+  if (next.empty()) return;
+  const int fd = listing.node()->Fd();
+  if (fd < 0) return;
+  dosfs::UniqueFd parent(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!parent.valid()) return;
+  if (!dos.read_ahead) dos.read_ahead = std::make_unique<dosfs::ReadAhead>();
+  dos.read_ahead->Hint(std::move(parent), next);
+}
+
+void Dos::SetReadAhead(bool on) {
+  impl_->read_ahead_on = on;
+  if (!on) impl_->read_ahead.reset();
+}
+
+bool Dos::ReadAheadFromEnvironment() { return dosfs::ReadAhead::FromEnvironment(); }
+
+Dos::ReadAheadCounts Dos::ReadAheadStatistics() const {
+  if (!impl_->read_ahead) return {};
+  const dosfs::ReadAhead::Counts counts = impl_->read_ahead->counts();
+  return {counts.read, counts.taken, counts.dropped, counts.worker_ns};
+}
+
 DosResult<FileHandle> Dos::Open(std::string_view path) {
   Impl& dos = *impl_;
   int handle = -1;

@@ -169,6 +169,30 @@ class Dos {
   DosResult<std::string> CurrentDirectory(int drive) const;
   bool DriveExists(int drive) const;  // 0 = A:
 
+  // Read-ahead for tree walks. A walk tells, after a wildcard search of a
+  // directory, that it will enter the subdirectories (links excepted) the
+  // search returns after its current entry, in that order, each with all
+  // below it before the next one, and before anything told earlier. With the
+  // read-ahead on, a second thread opens and reads them meanwhile; each is
+  // used when it is entered by name from its parent, if the name still
+  // leads to the directory read and that has not changed since. Every call
+  // returns exactly what it would without; with the read-ahead off
+  // ReadAheadOf does nothing.
+  void ReadAheadOf(const SearchRecord& record);
+  // Turns the read-ahead on or off (off unless asked for).
+  void SetReadAhead(bool on);
+  // What the user asked for: PC_READAHEAD=0 off, PC_READAHEAD=1 on, and
+  // otherwise on when the process may run on more than one core.
+  static bool ReadAheadFromEnvironment();
+  // What the read-ahead has done (all 0 before its first use).
+  struct ReadAheadCounts {
+    std::uint64_t read = 0;         // directories read ahead
+    std::uint64_t taken = 0;        // of them, used when entered
+    std::uint64_t dropped = 0;      // read but not used: passed over, changed, or failed
+    std::int64_t worker_cpu_ns = 0;  // the reading thread's CPU time
+  };
+  ReadAheadCounts ReadAheadStatistics() const;
+
   // The host path a DOS path names (for tools and tests); nullopt if the path
   // is malformed or names nothing.
   std::optional<std::string> HostPath(std::string_view path) const;

@@ -16,6 +16,7 @@
 #include "platform/dos/listing.h"
 #include "platform/dos/listing_cache.h"
 #include "platform/dos/nodes.h"
+#include "platform/dos/read_ahead.h"
 
 namespace pc {
 
@@ -72,6 +73,9 @@ struct Dos::Impl {
   std::shared_ptr<dosfs::DescriptorBudget> descriptors =
       std::make_shared<dosfs::DescriptorBudget>();
   dosfs::ListingCache listings;
+  bool read_ahead_on = false;
+  // Made at the first hint with the read-ahead on.
+  std::unique_ptr<dosfs::ReadAhead> read_ahead;
 
   // Whether `handle` is an open file.
   bool ValidHandle(FileHandle handle) const {
@@ -85,6 +89,10 @@ struct Dos::Impl {
   // not be read (`error_number` EACCES) but may be searched, by its host name.
   static std::optional<Found> LookUpIn(std::shared_ptr<dosfs::Listing> listing, int error_number,
                                        const DirRef& dir, std::string_view component);
+  // `child` of `parent` is being entered: when it was read ahead, and its
+  // name in `parent` still leads to the directory read, unchanged, the child
+  // takes that descriptor and listing.
+  void TakeReadAhead(const DirRef& parent, const DirRef& child);
   // Steps from `place.dir` into `component`; false when it names no directory.
   bool Enter(Place& place, std::string_view component);
   // Takes `path` apart and walks its directories: 0, error::kInvalidDrive, or

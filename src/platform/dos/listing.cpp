@@ -127,29 +127,44 @@ std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st
   listing->freshness_ = st != nullptr
                             ? Freshness::ReadWith(read_at, node->generation(), StampOf(*st))
                             : Freshness::ReadAt(read_at, node->generation());
+  error_number = listing->ReadEntries(fd);
+  if (error_number != 0) return nullptr;
+  return listing;
+}
+
+std::shared_ptr<Listing> Listing::ReadAhead(int fd, int& error_number) {
+  auto listing = std::make_shared<Listing>(Token{});
+  error_number = listing->ReadEntries(fd);
+  if (error_number != 0) return nullptr;
+  return listing;
+}
+
+void Listing::Attach(const DirRef& node, const DirectoryStamp& stamp, const timespec& read_at) {
+  node_ = node;
+  freshness_ = Freshness::ReadWith(read_at, node->generation(), stamp);
+}
+
+int Listing::ReadEntries(int fd) {
   const int read_error = ForEachEntry(
       fd,
       [&](std::size_t buffer_bytes) {
         // Room for the next buffer's entries and names at once (a record
         // takes 24 bytes or more, of which 19 are not the name; most of ours
         // take 32), instead of growing by steps.
-        listing->entries_.reserve(listing->entries_.size() + buffer_bytes / 32 + 1);
-        listing->names_.reserve(listing->names_.size() + buffer_bytes / 2);
+        entries_.reserve(entries_.size() + buffer_bytes / 32 + 1);
+        names_.reserve(names_.size() + buffer_bytes / 2);
       },
       [&](const char* name, std::uint64_t inode, unsigned char type) {
-        HostEntry& entry = listing->AddEntry(name);
+        HostEntry& entry = AddEntry(name);
         entry.type = type;
         entry.inode = inode;
         entry.attribute = ClassifyEntry(fd, name, type, entry.is_link, entry.target);
-        if (entry.is_link) listing->has_links_ = true;
+        if (entry.is_link) has_links_ = true;
         if (name[0] == '.') entry.attribute |= attr::kHidden;
       });
-  if (read_error != 0) {
-    error_number = read_error;
-    return nullptr;
-  }
-  listing->Name();
-  return listing;
+  if (read_error != 0) return read_error;
+  Name();
+  return 0;
 }
 
 std::shared_ptr<Listing> Listing::ReadOne(const DirRef& node, std::string_view host_name) {

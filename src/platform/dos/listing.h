@@ -99,6 +99,13 @@ class Listing {
   // again (see StillValid), so a listing read and used once costs no status.
   static std::shared_ptr<Listing> Read(const DirRef& node, const struct stat* st,
                                        int& error_number);
+  // Reads the directory open as `fd` (at its start) on a thread of its own:
+  // the listing has no node until Attach. nullptr with `error_number`.
+  static std::shared_ptr<Listing> ReadAhead(int fd, int& error_number);
+  // A listing made by ReadAhead stands for `node`'s directory, whose
+  // descriptor it was read through, from `read_at` (the coarse clock before
+  // the read) on; `stamp` is the directory's status taken after the read.
+  void Attach(const DirRef& node, const DirectoryStamp& stamp, const timespec& read_at);
   // A listing of the single entry `host_name` of a directory that cannot be
   // read but can be searched; nullptr when there is no such entry.
   static std::shared_ptr<Listing> ReadOne(const DirRef& node, std::string_view host_name);
@@ -116,6 +123,7 @@ class Listing {
   const DirRef& node() const { return node_; }                        // the directory
   const std::string& host_dir() const { return node_->host_path(); }  // where it was read
   bool held() const { return holds_.count > 0; }                      // a search holds it
+  bool has_links() const { return has_links_; }                       // some entry is a link
   std::size_t size() const { return entries_.size(); }                // number of entries
   const HostEntry& entry(std::size_t index) const { return entries_[index]; }  // one entry
   // The host name of entry `index`; the view ends before a zero byte, so
@@ -167,6 +175,9 @@ class Listing {
   friend class ListingHold;
   Listing(const Listing&) = default;
 
+  // Reads the entries of the directory open as `fd` and names them; 0 or
+  // the errno of a failed read.
+  int ReadEntries(int fd);
   // Adds an entry named `name` (its other fields to be filled).
   HostEntry& AddEntry(std::string_view name);
   // Gives the entries their 8.3 names and puts them in name order.

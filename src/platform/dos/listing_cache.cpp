@@ -15,9 +15,15 @@ ListingCache::Recent::Slot* ListingCache::Find(const DirNode& node) {
 }
 
 std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number) {
+  const DirRef prepared = std::move(prepared_);
+  prepared_.reset();
   struct stat st {};
   const struct stat* known = nullptr;
   if (Recent::Slot* found = Find(*node)) {
+    if (prepared == node) {
+      recent_.Use(*found);
+      return found->item.listing;
+    }
     if (!StatDirectory(*node, st)) {
       error_number = errno;
       return nullptr;
@@ -42,7 +48,14 @@ std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number
   return listing;
 }
 
+void ListingCache::Prepared(const DirRef& node, std::shared_ptr<Listing> listing) {
+  if (Recent::Slot* old = Find(*node)) recent_.Drop(*old);
+  recent_.Add(Cached{std::move(listing)}, node->path_hash());
+  prepared_ = node;
+}
+
 std::shared_ptr<Listing> ListingCache::Peek(const DirRef& node) {
+  prepared_.reset();
   Recent::Slot* found = Find(*node);
   if (found == nullptr) return nullptr;
   recent_.Use(*found);
@@ -50,6 +63,7 @@ std::shared_ptr<Listing> ListingCache::Peek(const DirRef& node) {
 }
 
 void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t index) {
+  prepared_.reset();
   Recent::Slot* found = Find(*listing->node());
   if (found == nullptr) return;
   struct stat st {};
@@ -65,6 +79,7 @@ void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t 
 }
 
 void ListingCache::Invalidate(const DirNode& node) {
+  prepared_.reset();
   if (Recent::Slot* found = Find(node)) recent_.Drop(*found);
 }
 

@@ -31,6 +31,9 @@ class ListingCache {
   void Removed(const std::shared_ptr<Listing>& listing, std::size_t index);
   // Forgets the listing of `node`'s directory.
   void Invalidate(const DirNode& node);
+  // Keeps `listing` (read ahead, just checked against `node`'s directory) as
+  // if the next Get of `node` had read it: that Get takes no status.
+  void Prepared(const DirRef& node, std::shared_ptr<Listing> listing);
 
  private:
   // What the cache keeps of a listing.
@@ -44,6 +47,9 @@ class ListingCache {
   Recent::Slot* Find(const DirNode& node);
 
   Recent recent_{kMaxEntries};
+  // The node whose next Get uses its listing unchecked (see Prepared); any
+  // other call forgets it.
+  DirRef prepared_;
 };
 
 }  // namespace pc::dosfs
