@@ -212,10 +212,15 @@ void Dos::SetReadAhead(bool on) {
 
 bool Dos::ReadAheadFromEnvironment() { return dosfs::ReadAhead::FromEnvironment(); }
 
+void Dos::SettleReadAhead() {
+  if (impl_->read_ahead) impl_->read_ahead->Settle();
+}
+
 Dos::ReadAheadCounts Dos::ReadAheadStatistics() const {
   if (!impl_->read_ahead) return {};
   const dosfs::ReadAhead::Counts counts = impl_->read_ahead->counts();
-  return {counts.read, counts.taken, counts.dropped, counts.worker_ns};
+  const std::uint64_t refused = impl_->read_ahead_refused;
+  return {counts.read, counts.taken - refused, counts.dropped + refused, counts.worker_ns};
 }
 
 DosResult<FileHandle> Dos::Open(std::string_view path) {

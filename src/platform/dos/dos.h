@@ -192,6 +192,9 @@ class Dos {
     std::int64_t worker_cpu_ns = 0;  // the reading thread's CPU time
   };
   ReadAheadCounts ReadAheadStatistics() const;
+  // Waits until the directories the read-ahead has within reach are read
+  // (for tests that change the tree behind it); returns at once when off.
+  void SettleReadAhead();
 
   // The host path a DOS path names (for tools and tests); nullopt if the path
   // is malformed or names nothing.

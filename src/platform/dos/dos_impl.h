@@ -76,6 +76,7 @@ struct Dos::Impl {
   bool read_ahead_on = false;
   // Made at the first hint with the read-ahead on.
   std::unique_ptr<dosfs::ReadAhead> read_ahead;
+  std::uint64_t read_ahead_refused = 0;  // taken, but no longer what the name leads to
 
   // Whether `handle` is an open file.
   bool ValidHandle(FileHandle handle) const {

@@ -119,9 +119,12 @@ void Dos::Impl::TakeReadAhead(const DirRef& parent, const DirRef& child) {
   // listing with links is read again when used, as the cache would.
   struct stat now {};
   const int parent_fd = parent->Fd();
-  if (parent_fd < 0 || fstatat(parent_fd, child->host_name().c_str(), &now, 0) != 0) return;
+  if (parent_fd < 0 || fstatat(parent_fd, child->host_name().c_str(), &now, 0) != 0 ||
+      !(dosfs::StampOf(now) == dosfs::StampOf(ahead->status)) || ahead->listing->has_links()) {
+    ++read_ahead_refused;
+    return;
+  }
   const dosfs::DirectoryStamp stamp = dosfs::StampOf(now);
-  if (!(stamp == dosfs::StampOf(ahead->status)) || ahead->listing->has_links()) return;
   child->Adopt(std::move(ahead->fd));
   ahead->listing->Attach(child, stamp, ahead->read_at);
   listings.Prepared(child, std::move(ahead->listing));

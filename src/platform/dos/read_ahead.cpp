@@ -97,6 +97,18 @@ std::optional<AheadListing> ReadAhead::Take(const std::string& host_path) {
   return taken;
 }
 
+void ReadAhead::Settle() {
+  std::unique_lock lock(mutex_);
+  taker_waiting_ = true;
+  done_.wait(lock, [&] {
+    for (auto it = window_.begin(); it != window_.end() && Near(it); ++it) {
+      if (it->state == State::kQueued || it->state == State::kReading) return false;
+    }
+    return true;
+  });
+  taker_waiting_ = false;
+}
+
 ReadAhead::Counts ReadAhead::counts() {
   Counts counts;
   {

@@ -70,6 +70,10 @@ class ReadAhead {
   // and forgotten.
   std::optional<AheadListing> Take(const std::string& host_path);
 
+  // Waits until the directories within reach are read (or could not be):
+  // a test then changes what was read ahead.
+  void Settle();
+
   // Counts, for tests and the benchmark's notes.
   struct Counts {
     std::uint64_t read = 0;     // directories the worker read

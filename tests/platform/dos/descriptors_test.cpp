@@ -312,7 +312,9 @@ TEST_F(DescriptorsTest, ListedDot_CarriesTheDirectorysIdentity) {
   for (const auto& c : cases) {
     ASSERT_EQ(dos_.ChangeDirectory(c.dir), 0) << c.dir;
     SearchRecord record;
-    if (c.read_first) ASSERT_EQ(dos_.FindFirst("file.pic", attr::kAnyFile, record), 0);
+    if (c.read_first) {
+      ASSERT_EQ(dos_.FindFirst("file.pic", attr::kAnyFile, record), 0);
+    }
     ASSERT_EQ(dos_.FindFirst("*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
     ASSERT_EQ(record.name, ".");
     EXPECT_EQ(record.id, dos_.Identify(".").value()) << c.dir;
