@@ -1,6 +1,8 @@
 // KORBLANE's walk against find(1) on the same generated tree: 20,000
-// directories, 200,000 files, 2,000 of them work files; and fd (fdfind, from
-// the fd-find package) beside them when it is installed.
+// directories, 200,000 files, 2,000 of them work files; and on one flat
+// directory of 200,000 files; with fd (fdfind, from the fd-find package)
+// beside them when it is installed, and KORBLANE without its read-ahead
+// (PC_READAHEAD=0).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,9 +14,14 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "cleanup/screen.h"
+#include "cleanup/tree_walk.h"
+#include "platform/dos/dos.h"
 
 extern char** environ;
 
@@ -22,23 +29,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTopDirectories = 200;
-constexpr int kSubdirectoriesEach = 99;    // 200 + 200 * 99 = 20,000 directories
-constexpr int kFilesPerDirectory = 10;     // 200,000 files
-constexpr int kWorkFileEveryNth = 10;      // 2,000 directories hold a work file
+// The shape of a generated tree.
+struct Shape {
+  int top_directories = 0;
+  int subdirectories_each = 0;
+  int files_per_directory = 0;
+  int work_file_every_nth = 0;  // directories
+};
+// 200 + 200 * 99 = 20,000 directories, 200,000 files, 2,000 work files.
+constexpr Shape kDeepTree{200, 99, 10, 10};
+// One directory of 200,000 files, one a work file.
+constexpr Shape kFlatDirectory{1, 0, 200'000, 1};
 
 // The generated tree, made once and removed at exit.
 class Tree {
  public:
-  Tree() {
+  explicit Tree(const Shape& shape) {
+    files_per_directory_ = shape.files_per_directory;
+    work_file_every_nth_ = shape.work_file_every_nth;
     std::string templ = (fs::temp_directory_path() / "korblane-bench-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) return;
     root_ = templ;
     int index = 0;
-    for (int top = 0; top < kTopDirectories; ++top) {
+    for (int top = 0; top < shape.top_directories; ++top) {
       const fs::path top_dir = root_ / ("plots" + std::to_string(top));
       AddDirectory(top_dir, index++);
-      for (int sub = 0; sub < kSubdirectoriesEach; ++sub) {
+      for (int sub = 0; sub < shape.subdirectories_each; ++sub) {
         AddDirectory(top_dir / ("run" + std::to_string(sub)), index++);
       }
     }
@@ -64,8 +80,8 @@ class Tree {
   void AddDirectory(const fs::path& dir, int index) {
     fs::create_directories(dir);
     // The first file of every directory is ten bytes, the rest empty.
-    for (int file = 0; file < kFilesPerDirectory; ++file) {
-      const bool work = (file == 0 && index % kWorkFileEveryNth == 0);
+    for (int file = 0; file < files_per_directory_; ++file) {
+      const bool work = (file == 0 && index % work_file_every_nth_ == 0);
       if (work) {
         work_dirs_.push_back(dir);
         continue;
@@ -76,11 +92,15 @@ class Tree {
 
   fs::path root_;
   std::vector<fs::path> work_dirs_;
+  int files_per_directory_ = 0;
+  int work_file_every_nth_ = 1;
 };
 
-Tree& SharedTree() {
-  static Tree tree;
-  return tree;
+Tree& SharedTree(const Shape& shape) {
+  static Tree deep(kDeepTree);
+  if (shape.subdirectories_each != 0) return deep;
+  static Tree flat(kFlatDirectory);
+  return flat;
 }
 
 // Runs `argv` with its output discarded; returns the seconds it took, or -1
@@ -118,8 +138,8 @@ std::size_t CountWorkFiles(const fs::path& root) {
 // KORBLANE's time over find's (aim: at most 0.8) and fd's over find's, of the
 // fastest run of each: on a shared machine the least time is the one least
 // disturbed, and the tools are run alike, one after the other, each time.
-void BM_KorblaneAgainstFind(benchmark::State& state) {
-  Tree& tree = SharedTree();
+void BM_KorblaneAgainstFind(benchmark::State& state, const Shape& shape) {
+  Tree& tree = SharedTree(shape);
   if (tree.root().empty()) {
     state.SkipWithError("cannot make the tree");
     return;
@@ -132,6 +152,7 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
   double find_best = 1e9;
   double fd_best = 1e9;
   bool fd_ran = true;
+  double serial_best = 1e9;
   for (auto _ : state) {
     tree.MakeWorkFiles();
     const double korblane = TimedRun({KORBLANE_EXE, tree.root().string()});
@@ -142,6 +163,10 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
       state.SkipWithError("KORBLANE left work files");
       return;
     }
+    tree.MakeWorkFiles();
+    setenv("PC_READAHEAD", "0", 1);
+    serial_best = std::min(serial_best, TimedRun({KORBLANE_EXE, tree.root().string()}));
+    unsetenv("PC_READAHEAD");
     tree.MakeWorkFiles();
     const double find = TimedRun({"find", tree.root().string(), "-iname", "traz.trz", "-delete"});
     find_seconds += find;
@@ -161,12 +186,38 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
   state.counters["find_s"] = find_seconds / static_cast<double>(state.iterations());
   state.counters["korblane_s"] = korblane_seconds / static_cast<double>(state.iterations());
   state.counters["ratio_to_find"] = find_best > 0 ? korblane_best / find_best : 0;
+  // Without the read-ahead: the walk of one thread alone.
+  state.counters["serial_ratio_to_find"] = find_best > 0 ? serial_best / find_best : 0;
   if (fd_ran) {
     state.counters["fd_s"] = fd_seconds / static_cast<double>(state.iterations());
     state.counters["fd_ratio_to_find"] = find_best > 0 ? fd_best / find_best : 0;
+    state.counters["ratio_to_fd"] = fd_best > 0 ? korblane_best / fd_best : 0;
   }
+  // One walk in process, for the CPU time of the walk's thread and of the
+  // read-ahead's.
+  tree.MakeWorkFiles();
+  pc::Dos dos;
+  dos.SetReadAhead(true);
+  std::ostringstream out;
+  korblane::Screen screen(out, korblane::ScreenOptions{});
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  korblane::CleanDirectory(dos, tree.root().string() + "/", screen);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  const auto ms = [](const timespec& t) { return t.tv_sec * 1e3 + t.tv_nsec / 1e6; };
+  state.counters["walk_cpu_ms"] = ms(after) - ms(before);
+  state.counters["worker_cpu_ms"] = static_cast<double>(dos.ReadAheadStatistics().worker_cpu_ns) / 1e6;
+  state.counters["read_ahead_used"] = static_cast<double>(dos.ReadAheadStatistics().taken);
 }
-BENCHMARK(BM_KorblaneAgainstFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_KorblaneAgainstFind, tree, kDeepTree)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_KorblaneAgainstFind, flat, kFlatDirectory)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

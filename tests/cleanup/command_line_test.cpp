@@ -94,6 +94,20 @@ TEST_F(CommandLineTest, MalformedDriveMap_NamedOnStandardErrorExitTwo) {
   EXPECT_TRUE(fs::exists(tree_ / "traz.trz"));
 }
 
+TEST_F(CommandLineTest, MalformedReadAhead_NamedOnStandardErrorExitTwo) {
+  RunSetup setup;
+  setup.arguments = {tree_.string()};
+  setup.working_directory = scratch_;
+  setup.pc_readahead = "yes";
+
+  const RunOutput run = Run(setup);
+
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("PC_READAHEAD"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(tree_ / "traz.trz"));
+}
+
 TEST_F(CommandLineTest, VersionAndHelp_OnlyAsTheExactFirstArgument) {
   const TreeListing before = ListTree(tree_);
 

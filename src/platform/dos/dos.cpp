@@ -210,7 +210,11 @@ void Dos::SetReadAhead(bool on) {
   if (!on) impl_->read_ahead.reset();
 }
 
-bool Dos::ReadAheadFromEnvironment() { return dosfs::ReadAhead::FromEnvironment(); }
+std::optional<bool> Dos::ReadAheadFromEnvironment(std::string& error) {
+  const std::optional<bool> on = dosfs::ReadAhead::FromEnvironment();
+  if (!on) error = "PC_READAHEAD must be 0 (off) or 1 (on)";
+  return on;
+}
 
 void Dos::SettleReadAhead() {
   if (impl_->read_ahead) impl_->read_ahead->Settle();

@@ -181,9 +181,10 @@ class Dos {
   void ReadAheadOf(const SearchRecord& record);
   // Turns the read-ahead on or off (off unless asked for).
   void SetReadAhead(bool on);
-  // What the user asked for: PC_READAHEAD=0 off, PC_READAHEAD=1 on, and
-  // otherwise on when the process may run on more than one core.
-  static bool ReadAheadFromEnvironment();
+  // What the user asked for: PC_READAHEAD=0 off, PC_READAHEAD=1 on, unset
+  // or empty on when the process may run on more than one core; nullopt
+  // with `error` naming the variable for any other value.
+  static std::optional<bool> ReadAheadFromEnvironment(std::string& error);
   // What the read-ahead has done (all 0 before its first use).
   struct ReadAheadCounts {
     std::uint64_t read = 0;         // directories read ahead

@@ -24,10 +24,12 @@ ReadAhead::~ReadAhead() {
   worker_.join();
 }
 
-bool ReadAhead::FromEnvironment() {
-  const char* value = std::getenv("PC_READAHEAD");
-  if (value != nullptr && std::string_view(value) == "0") return false;
-  if (value != nullptr && std::string_view(value) == "1") return true;
+std::optional<bool> ReadAhead::FromEnvironment() {
+  const char* set = std::getenv("PC_READAHEAD");
+  const std::string_view value = set != nullptr ? set : "";
+  if (value == "0") return false;
+  if (value == "1") return true;
+  if (!value.empty()) return std::nullopt;
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return CPU_COUNT(&cpus) > 1;

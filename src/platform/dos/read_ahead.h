@@ -56,9 +56,10 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Whether the read-ahead is used by default: not with PC_READAHEAD=0, nor
-  // on a single core; PC_READAHEAD=1 asks for it anyway.
-  static bool FromEnvironment();
+  // Whether the read-ahead is to be used: PC_READAHEAD=0 off, =1 on, unset
+  // or empty on when the process may run on more than one core; nullopt for
+  // any other value.
+  static std::optional<bool> FromEnvironment();
 
   // The walk will enter the directories at the host paths `next`, in order,
   // before anything hinted earlier; they are in the directory open as

@@ -166,13 +166,19 @@ TEST_F(ReadAheadTest, DescriptorsHeld_BoundedAndGivenBack) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST(ReadAheadFromEnvironment, ZeroOffOneOn) {
+TEST(ReadAheadFromEnvironment, ZeroOffOneOnAnythingElseRefused) {
   const char* saved = getenv("PC_READAHEAD");
   const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("PC_READAHEAD", "0", 1);
-  EXPECT_FALSE(Dos::ReadAheadFromEnvironment());
-  setenv("PC_READAHEAD", "1", 1);
-  EXPECT_TRUE(Dos::ReadAheadFromEnvironment());
+  const struct {
+    const char* value;
+    std::optional<bool> expected;
+  } cases[] = {{"0", false}, {"1", true}, {"yes", std::nullopt}, {"2", std::nullopt}};
+  for (const auto& c : cases) {
+    setenv("PC_READAHEAD", c.value, 1);
+    std::string error;
+    EXPECT_EQ(Dos::ReadAheadFromEnvironment(error), c.expected) << c.value;
+    EXPECT_EQ(error.find("PC_READAHEAD") != std::string::npos, !c.expected) << c.value;
+  }
   if (restore) {
     setenv("PC_READAHEAD", restore->c_str(), 1);
   } else {
