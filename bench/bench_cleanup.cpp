@@ -1,8 +1,8 @@
 // KORBLANE's walk against find(1) on the same generated tree: 20,000
 // directories, 200,000 files, 2,000 of them work files; and on one flat
 // directory of 200,000 files; with fd (fdfind, from the fd-find package)
-// beside them when it is installed, and KORBLANE without its read-ahead
-// (PC_READAHEAD=0).
+// beside them when it is installed; KORBLANE with its read-ahead
+// (PC_READAHEAD=1), and without as serial_ratio_to_find.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -155,6 +155,7 @@ void BM_KorblaneAgainstFind(benchmark::State& state, const Shape& shape) {
   double serial_best = 1e9;
   for (auto _ : state) {
     tree.MakeWorkFiles();
+    setenv("PC_READAHEAD", "1", 1);
     const double korblane = TimedRun({KORBLANE_EXE, tree.root().string()});
     state.SetIterationTime(korblane);
     korblane_seconds += korblane;

@@ -181,9 +181,9 @@ class Dos {
   void ReadAheadOf(const SearchRecord& record);
   // Turns the read-ahead on or off (off unless asked for).
   void SetReadAhead(bool on);
-  // What the user asked for: PC_READAHEAD=0 off, PC_READAHEAD=1 on, unset
-  // or empty on when the process may run on more than one core; nullopt
-  // with `error` naming the variable for any other value.
+  // What the user asked for: PC_READAHEAD=1 on when the process may run on
+  // more than one core; unset, empty or 0 off; nullopt with `error` naming
+  // the variable for any other value.
   static std::optional<bool> ReadAheadFromEnvironment(std::string& error);
   // What the read-ahead has done (all 0 before its first use).
   struct ReadAheadCounts {

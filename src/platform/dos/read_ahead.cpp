@@ -27,9 +27,9 @@ ReadAhead::~ReadAhead() {
 std::optional<bool> ReadAhead::FromEnvironment() {
   const char* set = std::getenv("PC_READAHEAD");
   const std::string_view value = set != nullptr ? set : "";
-  if (value == "0") return false;
-  if (value == "1") return true;
-  if (!value.empty()) return std::nullopt;
+  if (value.empty() || value == "0") return false;
+  if (value != "1") return std::nullopt;
+  // A single core has no time to spare for reading ahead.
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return CPU_COUNT(&cpus) > 1;

@@ -56,9 +56,9 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Whether the read-ahead is to be used: PC_READAHEAD=0 off, =1 on, unset
-  // or empty on when the process may run on more than one core; nullopt for
-  // any other value.
+  // Whether the read-ahead is to be used: PC_READAHEAD=1 on when the
+  // process may run on more than one core; unset, empty or 0 off; nullopt
+  // for any other value.
   static std::optional<bool> FromEnvironment();
 
   // The walk will enter the directories at the host paths `next`, in order,

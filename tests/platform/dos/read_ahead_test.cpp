@@ -166,13 +166,13 @@ TEST_F(ReadAheadTest, DescriptorsHeld_BoundedAndGivenBack) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST(ReadAheadFromEnvironment, ZeroOffOneOnAnythingElseRefused) {
+TEST(ReadAheadFromEnvironment, ZeroOrNothingOffAnythingButOneRefused) {
   const char* saved = getenv("PC_READAHEAD");
   const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
   const struct {
     const char* value;
     std::optional<bool> expected;
-  } cases[] = {{"0", false}, {"1", true}, {"yes", std::nullopt}, {"2", std::nullopt}};
+  } cases[] = {{"", false}, {"0", false}, {"yes", std::nullopt}, {"2", std::nullopt}};
   for (const auto& c : cases) {
     setenv("PC_READAHEAD", c.value, 1);
     std::string error;
