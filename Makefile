@@ -31,6 +31,17 @@ test: setup
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The DOS and clean-up tests (the read-ahead's worker thread above all) under
+# clang's ThreadSanitizer. Not part of `make test`: it builds the viewer once
+# more for the end-to-end walks.
+TSAN_BUILD ?= build/tsan
+.PHONY: tsan
+tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_BUILD_TYPE=Debug -DPC_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_platform_dos test_cleanup
+	$(TSAN_BUILD)/tests/test_platform_dos
+	$(TSAN_BUILD)/tests/test_cleanup
+
 # The libFuzzer targets of fuzz/, built with clang: each runs SECONDS, two at a
 # time; new corpus entries stay in fuzz/corpus/<target>.
 FUZZ_BUILD ?= build/fuzz
