@@ -112,7 +112,9 @@ std::string InputFilter::Feed(std::string_view input) {
   out.reserve(bytes.size());
   // An Esc written just before something dropped or held goes with it: it
   // was that thing's Alt prefix, and libtermkey must never pair it with
-  // whatever comes next.
+  // whatever comes next. (An Esc is written only once the byte after it is
+  // known, and runs of Esc are kept as one, so the Esc at the end of `out`
+  // is always the one right before what is dropped or held.)
   auto take_back_esc = [&out] {
     const bool had = !out.empty() && out.back() == kEsc;
     if (had) out.pop_back();
@@ -137,6 +139,12 @@ std::string InputFilter::Feed(std::string_view input) {
         return out;
       }
       const char next = bytes[at + 1];
+      if (next == kEsc) {
+        // libtermkey reads a run of Esc before a key as one Alt prefix, and
+        // alone as one Esc key: the run is kept as its last Esc.
+        ++at;
+        continue;
+      }
       if (next == '[') {
         intro = 2;
       } else {
@@ -159,6 +167,11 @@ std::string InputFilter::Feed(std::string_view input) {
         }
         hold_from(at);
         return out;
+      }
+      if (end - at > kLongestSequence) {  // as if it had come in pieces
+        take_back_esc();
+        at = end + 1;
+        continue;
       }
       const std::size_t before = out.size();
       const bool had_esc = take_back_esc();
@@ -193,21 +206,14 @@ std::string InputFilter::Feed(std::string_view input) {
 std::string InputFilter::Flush() {
   std::string held = std::exchange(held_, std::string());
   if (held.empty()) return held;
-  std::string_view rest = held;
-  std::string out;
-  if (rest.size() >= 2 && rest[0] == kEsc && rest[1] == kEsc) {
-    out += kEsc;  // an Alt prefix before what follows
-    rest.remove_prefix(1);
-  }
-  if (rest == "\x1b") return out + kEsc;  // the Esc key
-  if (rest.starts_with("\x1b[")) {
+  if (held == "\x1b") return held;  // the Esc key
+  if (held.starts_with("\x1b[")) {
     // Alt-[ and the parameters typed after it, if they could be a key's.
-    if (Parameters(rest.substr(2))) return out + std::string(rest);
+    if (Parameters(std::string_view(held).substr(2))) return held;
     return std::string();
   }
-  if (rest.starts_with("\x1b")) return std::string();
-  if (static_cast<unsigned char>(rest[0]) == kCsi8) return std::string();
-  return out + std::string(rest);  // a character cut short: libtermkey calls it invalid
+  if (held[0] == kEsc || static_cast<unsigned char>(held[0]) == kCsi8) return std::string();
+  return held;  // a character cut short: libtermkey calls it invalid
 }
 
 std::optional<bool> InputFilter::TakeSixelReply() {

@@ -294,7 +294,7 @@ TEST(KeyDecoderTest, SequencesLibtermkeyMisreads_AreDroppedAndTheKeysAroundKept)
 // into a new one: an Esc whose next byte is dropped goes with it.
 TEST(KeyDecoderTest, EscBeforeADroppedSequence_NeverPairsWithTheNextBytes) {
   for (const std::string& bytes : {std::string("\x1b\x1b[$A[$Ab"), std::string("\x1b\x80[$Ab"),
-                                   std::string("\x1b\x9b$A[$Ab")}) {
+                                   std::string("\x1b\x9b$A[$Ab"), std::string("\x1b\x1b\xff\xff[$Ab")}) {
     for (std::size_t size : {bytes.size(), std::size_t{1}}) {
       KeyDecoder decoder("xterm");
       const std::vector<PcKey> keys = DecodeReads(Chunks(bytes, size), decoder);
