@@ -98,11 +98,13 @@ void CheckFiltered(std::string_view text) {
     if (b == 0x1b && next == '[' && !KeySequenceAt(text, at + 2)) {
       // Only the flushed end may hold an unfinished ESC [ with digits.
       const std::string_view rest = text.substr(at + 2);
-      if (!std::all_of(rest.begin(), rest.end(), [](char c) { return IsDigit(c) || c == ';'; })) std::abort();
+      if (!std::all_of(rest.begin(), rest.end(), [](char c) { return IsDigit(c) || c == ';'; }))
+        std::abort();
     }
     if (b < 0x80 && next >= 0x80 && next < 0xc0) std::abort();
   }
-  if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x80 && static_cast<unsigned char>(text[0]) < 0xc0)
+  if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x80 &&
+      static_cast<unsigned char>(text[0]) < 0xc0)
     std::abort();
 }
 
@@ -111,7 +113,7 @@ struct Letter {
   const char* utf8;
   std::uint8_t cp437;
 };
-constexpr Letter kLetters[] = {{"\xc3\xbc", 0x81}, {"\xc3\xa9", 0x82}, {"\xc3\xb1", 0xa4},
+constexpr Letter kLetters[] = {{"\xc3\xbc", 0x81},     {"\xc3\xa9", 0x82}, {"\xc3\xb1", 0xa4},
                                {"\xe2\x96\x88", 0xdb}, {"\xce\xb1", 0xe0}, {"\xc2\xa3", 0x9c}};
 
 }  // namespace
