@@ -91,7 +91,8 @@ void InputFilter::TakeSequence(std::string_view body, char final_byte, std::stri
     if (final_byte == 'c') {
       bool sixel = false;
       for (long value : *values) sixel = sixel || value == kSixelAttribute;
-      sixel_reply_ = sixel;
+      // Answers not yet taken add up: a terminal that listed sixels has them.
+      sixel_reply_ = sixel_reply_.value_or(false) || sixel;
     } else if (final_byte == 'S' && values->size() == 4 && (*values)[0] == kSixelGeometryItem &&
                (*values)[1] == kGraphicsStatusOk && (*values)[2] > 0 && (*values)[3] > 0) {
       sixel_limit_ = PixelLimit{static_cast<int>((*values)[2]), static_cast<int>((*values)[3])};
@@ -207,12 +208,14 @@ std::string InputFilter::Flush() {
   std::string held = std::exchange(held_, std::string());
   if (held.empty()) return held;
   if (held == "\x1b") return held;  // the Esc key
-  if (held.starts_with("\x1b[")) {
-    // Alt-[ and the parameters typed after it, if they could be a key's.
-    if (Parameters(std::string_view(held).substr(2))) return held;
+  // Alt-[ and the digits typed after it, if they could be a key's.
+  if (held.starts_with("\x1b[") && Parameters(std::string_view(held).substr(2))) return held;
+  if (held[0] == kEsc || static_cast<unsigned char>(held[0]) == kCsi8) {
+    // An answer or a sequence of no key, arriving slowly: the rest of it,
+    // up to its final byte, goes too, rather than reaching the keys.
+    discarding_ = true;
     return std::string();
   }
-  if (held[0] == kEsc || static_cast<unsigned char>(held[0]) == kCsi8) return std::string();
   return held;  // a character cut short: libtermkey calls it invalid
 }
 

@@ -52,11 +52,12 @@ class InputFilter {
 
   // Gives up waiting for the rest: what is held, as libtermkey should take
   // it alone (a lone Esc is the Esc key, ESC [ with digits is Alt-[ and the
-  // digits); an unfinished answer or unfit sequence is dropped.
+  // digits); an unfinished answer or unfit sequence is dropped, and so is
+  // the rest of it when it comes.
   std::string Flush();
 
-  // A Primary Device Attributes answer (CSI ? ... c) seen: whether it
-  // listed sixel graphics (4). Cleared by taking it.
+  // Primary Device Attributes answers (CSI ? ... c) seen: whether one of
+  // them listed sixel graphics (4). Cleared by taking it.
   std::optional<bool> TakeSixelReply();
   // The largest sixel image, from an answer to the graphics attributes
   // query (CSI ? 2 ; 0 ; width ; height S). Cleared by taking it.

@@ -316,6 +316,32 @@ TEST(KeyDecoderTest, GraphicsAnswerSplitAnywhere_IsTakenOutWhole) {
   }
 }
 
+// Two device attribute answers read at once: the terminal has sixels when
+// either lists them.
+TEST(KeyDecoderTest, DeviceAttributesAnswersInOneRead_SixelsWhenEitherListsThem) {
+  for (const std::string& bytes : {std::string("\x1b[?62;4c\x1b[?1;2c"), std::string("\x1b[?1;2c\x1b[?62;4c")}) {
+    KeyDecoder decoder("xterm");
+    decoder.Feed(bytes);
+    PcKey key;
+    EXPECT_EQ(decoder.Next(key), KeyDecoder::Status::kNothing);
+    EXPECT_EQ(decoder.TakeSixelReply(), std::optional<bool>(true)) << bytes.substr(1);
+  }
+}
+
+// An answer arriving so slowly that the Esc wait runs out in its middle
+// leaves no key behind: its rest is dropped when it comes.
+TEST(KeyDecoderTest, AnswerCutByTheEscWait_LeavesNoKeys) {
+  KeyDecoder decoder("xterm");
+  PcKey key;
+  decoder.Feed("\x1b[?2;0");
+  EXPECT_EQ(decoder.Next(key), KeyDecoder::Status::kIncomplete);
+  EXPECT_EQ(decoder.Next(key, true), KeyDecoder::Status::kNothing);
+  decoder.Feed(";400;300Sb");
+  ASSERT_EQ(decoder.Next(key), KeyDecoder::Status::kKey);
+  EXPECT_EQ(key, C('b'));
+  EXPECT_EQ(decoder.Next(key), KeyDecoder::Status::kNothing);
+}
+
 // Pasted text arrives whole: more than libtermkey's buffer holds at once,
 // characters cut by the reads.
 TEST(KeyDecoderTest, LongPaste_LosesNoCharacter) {
