@@ -225,7 +225,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.Poll(parts);
   std::smatch raster;
   const std::string& out = port.written();
-  if (!std::regex_search(out, raster, std::regex("\"1;1;(\\d+);(\\d+)"))) std::abort();
+  if (!std::regex_search(out, raster, std::regex("\"1;1;(\\d+);(\\d+)"))) {
+    // An image that would be under six pixels either way is drawn in
+    // symbols instead.
+    if (out.find("\x1bP") != std::string::npos || out.find("\x1b[1;") == std::string::npos)
+      std::abort();
+    adapter.GraphClose(heap);
+    return 0;
+  }
   const int width_px = std::stoi(raster[1]);
   const int height_px = std::stoi(raster[2]);
   // An image covers whole cells: at least one, however small the limit.

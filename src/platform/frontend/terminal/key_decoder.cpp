@@ -131,13 +131,7 @@ std::optional<PcKey> TranslateKey(const TermKeyKey& key) {
   }
 }
 
-std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
-  if (code_point < 128) return static_cast<std::uint8_t>(code_point);
-  for (int c = 128; c < 256; ++c) {
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(c)) == code_point) return static_cast<std::uint8_t>(c);
-  }
-  return std::nullopt;
-}
+std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) { return pc::UnicodeToCp437(code_point); }
 
 void Deliver(const PcKey& key, Keyboard& keyboard) {
   switch (key.kind) {

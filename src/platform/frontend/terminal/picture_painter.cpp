@@ -13,6 +13,8 @@
 namespace pc::terminal {
 namespace {
 
+constexpr int kSmallestImagePx = 6;
+
 struct CanvasConfigDeleter {
   void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
 };
@@ -199,6 +201,10 @@ std::string DrawPicture(const Frame& frame, PictureProtocol protocol, const Pict
     cell_width_px = std::clamp(kMaxKittyWidthPx / placement.columns, 1, cell_width_px);
     cell_height_px = std::clamp(kMaxKittyHeightPx / placement.rows, 1, cell_height_px);
   }
+  // An image under one sixel band (six pixels) either way makes libchafa
+  // divide by zero; so small a picture is drawn in symbols.
+  if (placement.columns * cell_width_px < kSmallestImagePx || placement.rows * cell_height_px < kSmallestImagePx)
+    return DrawQuadrants(frame, placement, colours);
   std::unique_ptr<ChafaCanvasConfig, CanvasConfigDeleter> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), placement.columns, placement.rows);
   chafa_canvas_config_set_cell_geometry(config.get(), cell_width_px, cell_height_px);

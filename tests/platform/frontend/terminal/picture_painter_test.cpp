@@ -159,6 +159,9 @@ TEST(DrawPictureTest, HugeTerminal_PictureStaysWithinTheBounds) {
            Terminal{"64252 x 48766 cells", PictureArea{64252, 48766, 10, 20}},
            Terminal{"huge cells", PictureArea{200, 60, 3000, 6000}},
            Terminal{"huge sixel answer", PictureArea{300, 100, 12, 24, 100000, 100000}},
+           Terminal{"one-pixel-high cells", PictureArea{127, 11263, 10, 1}},
+           Terminal{"one-pixel cells", PictureArea{2000, 2000, 1, 1}},
+           Terminal{"one-pixel-wide cells", PictureArea{3000, 100, 1, 20}},
        }) {
     const std::string kitty = DrawPicture(frame, PictureProtocol::kKitty, terminal.area, ColourMode::kTrueColour);
     std::smatch size;
@@ -193,6 +196,21 @@ TEST(DrawPictureTest, Kitty_LargeWindowSendsASmallerImageOverTheSameCells) {
   EXPECT_LT(std::stoi(cells[1]), placement.columns * 10);
   EXPECT_EQ(std::stoi(cells[3]), placement.columns);
   EXPECT_EQ(std::stoi(cells[4]), placement.rows);
+}
+
+// A terminal that answers a tiny sixel limit, or reports cells a pixel
+// high, still gets its picture (libchafa divides by zero on an image under
+// six pixels): in symbols.
+TEST(DrawPictureTest, ImageUnderSixPixels_IsDrawnInSymbols) {
+  for (PictureProtocol protocol : {PictureProtocol::kSixels, PictureProtocol::kKitty}) {
+    for (const PictureArea& area : {PictureArea{127, 11263, 10, 1, 7, 2}, PictureArea{80, 5, 10, 1},
+                                    PictureArea{80, 2, 10, 2}}) {
+      const std::string out = DrawPicture(HalfWhite(640, 480), protocol, area, ColourMode::kTrueColour);
+      EXPECT_NE(out.find("\x1b[1;"), std::string::npos) << static_cast<int>(protocol) << " " << area.rows;
+      EXPECT_EQ(out.find("\x1bP"), std::string::npos) << static_cast<int>(protocol) << " " << area.rows;
+      EXPECT_EQ(out.find("\x1b_G"), std::string::npos) << static_cast<int>(protocol) << " " << area.rows;
+    }
+  }
 }
 
 TEST(DrawPictureTest, EmptyOrShortFrame_DrawsNothing) {
