@@ -1,6 +1,7 @@
 // Terminal input made fit for libtermkey.
 #include "platform/frontend/terminal/input_filter.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -111,18 +112,21 @@ std::string InputFilter::Feed(std::string_view input) {
   bytes.append(input);
   std::string out;
   out.reserve(bytes.size());
-  // An Esc written just before something dropped or held goes with it: it
-  // was that thing's Alt prefix, and libtermkey must never pair it with
+  // The Esc written just before something dropped or held go with it: they
+  // were that thing's Alt prefix, and libtermkey must never pair them with
   // whatever comes next. (An Esc is written only once the byte after it is
-  // known, and runs of Esc are kept as one, so the Esc at the end of `out`
-  // is always the one right before what is dropped or held.)
+  // known, so the Esc at the end of `out` are always those right before
+  // what is dropped or held.)
   auto take_back_esc = [&out] {
-    const bool had = !out.empty() && out.back() == kEsc;
-    if (had) out.pop_back();
-    return had;
+    std::size_t taken = 0;
+    while (!out.empty() && out.back() == kEsc) {
+      out.pop_back();
+      ++taken;
+    }
+    return taken;
   };
   auto hold_from = [&](std::size_t at) {
-    held_ = (take_back_esc() ? std::string(1, kEsc) : std::string()) + bytes.substr(at);
+    held_ = std::string(take_back_esc(), kEsc) + bytes.substr(at);
   };
 
   std::size_t at = 0;
@@ -140,9 +144,10 @@ std::string InputFilter::Feed(std::string_view input) {
         return out;
       }
       const char next = bytes[at + 1];
-      if (next == kEsc) {
-        // libtermkey reads a run of Esc before a key as one Alt prefix, and
-        // alone as one Esc key: the run is kept as its last Esc.
+      if (next == kEsc && at + 2 < bytes.size() && bytes[at + 2] == kEsc) {
+        // libtermkey reads any run of Esc as one Alt prefix (ESC ESC O P is
+        // Alt-F1, as ESC ESC ESC O P is), and a run alone as one Esc key: a
+        // run is kept as its last two.
         ++at;
         continue;
       }
@@ -174,10 +179,10 @@ std::string InputFilter::Feed(std::string_view input) {
         at = end + 1;
         continue;
       }
+      const std::size_t prefix = take_back_esc();
       const std::size_t before = out.size();
-      const bool had_esc = take_back_esc();
       TakeSequence(std::string_view(bytes).substr(at + intro, end - at - intro), bytes[end], out);
-      if (had_esc && out.size() > before - 1) out.insert(before - 1, 1, kEsc);  // Alt with a key
+      if (out.size() > before) out.insert(before, prefix, kEsc);  // Alt with a key
       at = end + 1;
       continue;
     }
@@ -207,16 +212,17 @@ std::string InputFilter::Feed(std::string_view input) {
 std::string InputFilter::Flush() {
   std::string held = std::exchange(held_, std::string());
   if (held.empty()) return held;
-  if (held == "\x1b") return held;  // the Esc key
+  const std::size_t escapes = std::min(held.find_first_not_of(kEsc), held.size());
+  if (escapes == held.size()) return std::string(1, kEsc);  // the Esc key
+  const bool csi =
+      (escapes > 0 && held[escapes] == '[') || static_cast<unsigned char>(held[escapes]) == kCsi8;
+  if (!csi) return held;  // a character cut short, perhaps after Alt: libtermkey calls it invalid
   // Alt-[ and the digits typed after it, if they could be a key's.
-  if (held.starts_with("\x1b[") && Parameters(std::string_view(held).substr(2))) return held;
-  if (held[0] == kEsc || static_cast<unsigned char>(held[0]) == kCsi8) {
-    // An answer or a sequence of no key, arriving slowly: the rest of it,
-    // up to its final byte, goes too, rather than reaching the keys.
-    discarding_ = true;
-    return std::string();
-  }
-  return held;  // a character cut short: libtermkey calls it invalid
+  if (held[escapes] == '[' && Parameters(std::string_view(held).substr(escapes + 1))) return held;
+  // An answer or a sequence of no key arriving slowly: the rest of it, up to
+  // its final byte, goes too, rather than reaching the keys.
+  discarding_ = true;
+  return std::string();
 }
 
 std::optional<bool> InputFilter::TakeSixelReply() {

@@ -101,6 +101,11 @@ const std::vector<Case> kCases = {
     {"AltTThen2IsCtrlF2", "\x1bt2", X(95)},
     {"AltTThen0IsCtrlF10", "\x1bT0", X(103)},
     {"AltQIsAltLetter", "\x1bq", X(16)},
+    // Alt as an Esc before a key's sequence (rxvt's form), whatever the run.
+    {"EscThenF1CsiIsAltF1", "\x1b\x1b[11~", X(104)},
+    {"EscThenF1Ss3IsAltF1", "\x1b\x1bOP", X(104)},
+    {"TwoEscThenF1IsAltF1", "\x1b\x1b\x1bOP", X(104)},
+    {"EscRunIsOneEsc", "\x1b\x1b\x1b\x1b", C(27)},
     {"LoneEscIsEsc", "\x1b", C(27)},
 };
 
@@ -362,7 +367,8 @@ TEST(KeyDecoderTest, EscAndCsiStartAlone_AfterTheWaitAreTheirKeys) {
     std::vector<PcKey> keys;
   };
   for (const Held& held : {Held{"\x1b", {C(27)}}, Held{"\x1b\x1b", {C(27)}}, Held{"\x1b[12", {C('1'), C('2')}},
-                           Held{"\x1b[?2;0", {}}, Held{"\x1b[$", {}}}) {
+                           Held{"\x1b\x1b[12", {C('1'), C('2')}}, Held{"\x1b\xc3", {}}, Held{"\x1b[?2;0", {}},
+                           Held{"\x1b[$", {}}, Held{"\x1b\x9b" "1", {}}}) {
     KeyDecoder decoder("xterm");
     EXPECT_EQ(DecodeReads({held.bytes}, decoder), held.keys) << held.bytes.substr(1);
   }
