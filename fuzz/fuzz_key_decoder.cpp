@@ -51,7 +51,8 @@ Decoded Decode(const std::vector<std::string>& reads) {
   Decoded decoded;
   PcKey key;
   auto note = [&] {
-    if (auto sixels = decoder.TakeSixelReply()) decoded.sixels = decoded.sixels.value_or(false) || *sixels;
+    if (auto sixels = decoder.TakeSixelReply())
+      decoded.sixels = decoded.sixels.value_or(false) || *sixels;
     if (auto limit = decoder.TakeSixelLimit()) decoded.limit = limit;
   };
   for (const std::string& bytes : reads) {

@@ -38,8 +38,9 @@ inline constexpr int kMaxPictureColumns = 480;  // symbols: 960 quadrants across
 inline constexpr int kMaxPictureRows = 360;     // and 720 down
 inline constexpr int kMaxCellWidthPx = 64;      // beyond any real font
 inline constexpr int kMaxCellHeightPx = 128;
-inline constexpr int kMaxPictureWidthPx = 1920;  // a sixel image, drawn pixel
-inline constexpr int kMaxPictureHeightPx = 1440;  // for pixel
+// A sixel image, drawn pixel for pixel.
+inline constexpr int kMaxPictureWidthPx = 1920;
+inline constexpr int kMaxPictureHeightPx = 1440;
 // A kitty image covers its cells whatever its own size (the terminal scales
 // it), so it is sent at most twice the largest frame each way.
 inline constexpr int kMaxKittyWidthPx = 1440;
