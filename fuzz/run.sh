@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets_all=(decoder loader text_file key_script environment names dos viewer png_io pixbuf)
+targets_all=(decoder loader text_file key_script environment names dos viewer png_io pixbuf key_decoder capabilities psf_font)
 mode=${1:?usage: fuzz/run.sh run|minimise BUILD [SECONDS] [TARGET...]}
 build=${2:?build directory}
 shift 2
@@ -32,6 +32,8 @@ dictionary() {
     key_script | viewer) echo "-dict=fuzz/dict/key_names.dict" ;;
     png_io) echo "-dict=fuzz/dict/png.dict" ;;
     pixbuf) echo "-dict=fuzz/dict/type_words.dict" ;;
+    key_decoder | capabilities) echo "-dict=fuzz/dict/terminal.dict" ;;
+    psf_font) echo "-dict=fuzz/dict/psf.dict" ;;
   esac
 }
 
@@ -47,7 +49,9 @@ case "$mode" in
         -artifact_prefix="fuzz/crashes/$t/" $(case $t in names|dos) echo -dict=fuzz/dict/dos_paths.dict;;
         key_script|viewer) echo -dict=fuzz/dict/key_names.dict;;
         png_io) echo -dict=fuzz/dict/png.dict;;
-        pixbuf) echo -dict=fuzz/dict/type_words.dict;; esac) \
+        pixbuf) echo -dict=fuzz/dict/type_words.dict;;
+        key_decoder|capabilities) echo -dict=fuzz/dict/terminal.dict;;
+        psf_font) echo -dict=fuzz/dict/psf.dict;; esac) \
         "fuzz/corpus/$t" >"$0/fuzz/logs/$t.log" 2>&1 || true' "$build" "$seconds"
     for t in "${targets[@]}"; do
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz/logs/$t.log" | tail -1)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/machine/machine.h"
+#include "viewer/screens/picture_list.h"
 #include "viewer/shell/startup.h"
 
 namespace {
@@ -25,7 +26,12 @@ constexpr const char* kHelp =
     "             alone, every .pic and then every .cmp file of the current\n"
     "             directory is loaded.\n"
     "\n"
-    "Paths are DOS paths: C: is the host's root, so /home/me/a.pic works as it is.\n"
+    "Paths are DOS paths of the emulated PC: drive C: is the host's root (see\n"
+    "PC_DRIVES) and every / reads as \\, so CONFIGDIR may be /home/me/plots. A\n"
+    "PICTURE name without a drive letter is taken relative to the default path\n"
+    "(at start the current directory), even one that begins with /: name a host\n"
+    "file anywhere by its drive, as the desktop opener does:\n"
+    "  PC_DRIVES=C=/ zorivan CONFIGDIR C:/home/me/a.pic\n"
     "\n"
     "Keys: F1-F10 show a slot, Alt-F1-F10 load one, ? help, Esc back, Q quit.\n"
     "\n"
@@ -41,7 +47,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::cout << "zorivan " << PC_VERSION << "\n";
+    std::cout << "zorivan " << PC_VERSION << " (the release of this program)\n"
+              << zorivan::kHomeScreenVersion << " (the viewer's version, as its home screen shows it)\n";
     return 0;
   }
   std::string error;

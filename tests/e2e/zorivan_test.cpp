@@ -92,12 +92,21 @@ TEST_F(ZorivanTest, EnvironParMissing_ReportsAndExitsWithZero) {
 TEST_F(ZorivanTest, VersionAndHelp_OnlyAsTheExactFirstArgument) {
   RunResult version = Run({"--version"}, "q");
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, std::string("zorivan ") + PC_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("zorivan ") + PC_VERSION +
+                             " (the release of this program)\n"
+                             "v. 3.4 (the viewer's version, as its home screen shows it)\n");
 
   RunResult help = Run({"--help", "a.pic"}, "q");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: zorivan [CONFIGDIR [PICTURE...]]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("PC_DISPLAY"), std::string::npos) << help.out;
+  // How to name a host file: its drive in front, C: over the host's root.
+  EXPECT_NE(help.out.find("PC_DRIVES=C=/ zorivan CONFIGDIR C:/home/me/a.pic"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("works as it is"), std::string::npos) << help.out;
+  for (std::size_t at = 0, end = 0; at < help.out.size(); at = end + 1) {
+    end = help.out.find('\n', at);
+    EXPECT_LE(end - at, 79u) << "a help line wider than a terminal: " << help.out.substr(at, end - at);
+  }
   EXPECT_TRUE(Dumps(help.out).empty()) << "the PC never started";
 
   // Any other first word is the configuration directory.

@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include "platform/pc/pc.h"
 
 namespace pc::dosname {
 namespace {
@@ -45,6 +48,42 @@ constexpr std::array<char, 256> kNameCharsUpper = [] {
   return table;
 }();
 
+// The same for a name in its code page 437 form: the characters past ASCII
+// (0x80-0xFE, the accented letters, Greek, symbols) are name characters too,
+// as on a DOS disk, and have no case to change.
+constexpr std::array<char, 256> kCp437NameCharsUpper = [] {
+  std::array<char, 256> table = kNameCharsUpper;
+  for (int c = 0x80; c < 0xFF; ++c) table[c] = static_cast<char>(c);
+  return table;
+}();
+
+// One UTF-8 character at `text[at]`, advancing `at`; nothing for a byte
+// sequence that is not one (stray, cut short, overlong, a surrogate).
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  std::size_t extra = 0;
+  char32_t code_point = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, code_point = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, code_point = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, code_point = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  for (std::size_t k = 0; k < extra; ++k) {
+    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+      return std::nullopt;
+    code_point = code_point << 6 | (static_cast<unsigned char>(text[at++]) & 0x3F);
+  }
+  if (code_point < least || (code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF)
+    return std::nullopt;
+  return code_point;
+}
+
 void FillField(Template& t, std::size_t offset, std::size_t width, std::string_view text) {
   std::size_t position = 0;
   for (char c : text) {
@@ -58,15 +97,20 @@ void FillField(Template& t, std::size_t offset, std::size_t width, std::string_v
 }
 
 // The characters of a host name that an alias can keep: upper-cased, blanks
-// and dots dropped, any other refused character (and each run of non-ASCII
-// bytes, one UTF-8 character or more) turned into '_'. The first N of them
-// are kept, all an alias shows; returns how many there are.
+// and dots dropped, any other refused character (and, unless `text` is a
+// name's code page 437 form, each run of non-ASCII bytes, one UTF-8
+// character or more) turned into '_'. The first N of them are kept, all an
+// alias shows; returns how many there are.
 template <std::size_t N>
-std::size_t AliasCharacters(std::string_view text, std::array<char, N>& out) {
+std::size_t AliasCharacters(std::string_view text, bool cp437, std::array<char, N>& out) {
   std::size_t size = 0;
   bool previous_non_ascii = false;
   for (char c : text) {
     if (size == N) break;
+    if (cp437 && !IsAscii(c)) {  // a code page 437 character: kept
+      out[size++] = c;
+      continue;
+    }
     if (!IsAscii(c)) {
       if (!previous_non_ascii) out[size++] = '_';
       previous_non_ascii = true;
@@ -90,16 +134,16 @@ struct AliasBasis {
 
 // Leading dots are not an extension; the extension is what follows the last
 // dot of the rest.
-AliasBasis MakeAliasBasis(std::string_view host_name) {
+AliasBasis MakeAliasBasis(std::string_view host_name, bool cp437) {
   std::string_view rest = host_name;
   while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
   AliasBasis basis;
   const std::size_t dot = rest.rfind('.');
   if (dot == std::string_view::npos) {
-    basis.name_size = AliasCharacters(rest, basis.name);
+    basis.name_size = AliasCharacters(rest, cp437, basis.name);
   } else {
-    basis.name_size = AliasCharacters(rest.substr(0, dot), basis.name);
-    basis.extension_size = AliasCharacters(rest.substr(dot + 1), basis.extension);
+    basis.name_size = AliasCharacters(rest.substr(0, dot), cp437, basis.name);
+    basis.extension_size = AliasCharacters(rest.substr(dot + 1), cp437, basis.extension);
   }
   if (basis.name_size == 0) basis.name[basis.name_size++] = '_';
   return basis;
@@ -229,7 +273,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool ShortNameTemplate(std::string_view host_name, Template& name_template) {
+namespace {
+
+// ShortNameTemplate over a table of name characters.
+bool ShortTemplateWith(const std::array<char, 256>& name_chars_upper, std::string_view host_name,
+                       Template& name_template) {
   // One look-up a byte upper-cases it and tells a name character; the only
   // other byte allowed is one dot. The fields are then cut out of the
   // blank-padded bytes with masks, in fixed-size moves: every name of every
@@ -241,7 +289,7 @@ bool ShortNameTemplate(std::string_view host_name, Template& name_template) {
   std::size_t dot = size;
   for (std::size_t i = 0; i < size; ++i) {
     const char c = host_name[i];
-    upper[i] = kNameCharsUpper[static_cast<unsigned char>(c)];
+    upper[i] = name_chars_upper[static_cast<unsigned char>(c)];
     if (upper[i] != '\0') continue;
     if (c != '.' || dot != size) return false;
     dot = i;
@@ -263,6 +311,31 @@ bool ShortNameTemplate(std::string_view host_name, Template& name_template) {
   return true;
 }
 
+}  // namespace
+
+bool ShortNameTemplate(std::string_view host_name, Template& name_template) {
+  return ShortTemplateWith(kNameCharsUpper, host_name, name_template);
+}
+
+std::optional<std::string> Cp437Form(std::string_view host_name) {
+  std::string out;
+  out.reserve(host_name.size());
+  for (std::size_t at = 0; at < host_name.size();) {
+    const std::optional<char32_t> code_point = NextUtf8(host_name, at);
+    if (!code_point) return std::nullopt;
+    if (*code_point < 0x80) {
+      out += static_cast<char>(*code_point);
+      continue;
+    }
+    // Past ASCII only the code page's own characters count, not the graphic
+    // forms of control codes, nor 0xFF, a blank no one could tell apart.
+    const std::optional<std::uint8_t> character = UnicodeToCp437(*code_point);
+    if (!character || *character < 0x80 || *character == 0xFF) return std::nullopt;
+    out += static_cast<char>(*character);
+  }
+  return out;
+}
+
 bool IsShortName(std::string_view host_name) {
   Template ignored;
   return ShortNameTemplate(host_name, ignored);
@@ -276,8 +349,16 @@ std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> hos
   // Every 8.3 name given out so far, and the host name that holds it.
   ClaimedNames claimed(count);
   std::vector<bool> is_short(count);
+  // The code page 437 form of each name past ASCII that has one: it shows in
+  // that form, as a DOS disk would hold it.
+  std::vector<std::optional<std::string>> cp437(count);
   for (std::size_t i = 0; i < count; ++i) {
     is_short[i] = ShortNameTemplate(host_names[i], templates[i]);
+    if (!is_short[i] && std::any_of(host_names[i].begin(), host_names[i].end(),
+                                    [](char c) { return !IsAscii(c); })) {
+      cp437[i] = Cp437Form(host_names[i]);
+      if (cp437[i]) is_short[i] = ShortTemplateWith(kCp437NameCharsUpper, *cp437[i], templates[i]);
+    }
     if (!is_short[i]) continue;
     const auto [holder, inserted] = claimed.Claim(templates[i], i);
     if (!inserted && host_names[i] < host_names[*holder]) *holder = i;
@@ -299,7 +380,8 @@ std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> hos
   // many similar names stays linear.
   ClaimedNames last_number(need_alias.size());
   for (std::size_t i : need_alias) {
-    const AliasBasis basis = MakeAliasBasis(host_names[i]);
+    const AliasBasis basis =
+        cp437[i] ? MakeAliasBasis(*cp437[i], true) : MakeAliasBasis(host_names[i], false);
     std::size_t& number = *last_number.Claim(AliasTemplate(basis, ""), 0).first;
     for (;;) {
       std::array<char, 24> suffix{'~'};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,12 +110,20 @@ bool IsShortName(std::string_view host_name);
 // template of the name upper-cased), in one pass over the name.
 bool ShortNameTemplate(std::string_view host_name, Template& name_template);
 
+// The code page 437 form of a UTF-8 host name: each character past ASCII as
+// the code page's character (0x80-0xFE) that shows it, "über" as "\x81ber";
+// nothing when one has none or the bytes are not UTF-8.
+std::optional<std::string> Cp437Form(std::string_view host_name);
+
 // The 8.3 name of each host name of one directory (result parallel to the
 // input). A short name shows as itself in upper case; when several differ
-// only in case, the byte-smallest keeps it. Every other name gets an alias
-// BASENA~N.EXT built from its own characters, numbered in byte order of the
-// host names, so the result depends only on the set of names. An empty
-// string when no alias is left (a million names on one basis).
+// only in case, the byte-smallest keeps it. A name past ASCII is taken in its
+// code page 437 form where it has one ("über.pic" shows as "\x81BER.PIC");
+// without one, each run of its other bytes is a '_' of its alias. Every
+// other name gets an alias BASENA~N.EXT built from its own characters,
+// numbered in byte order of the host names, so the result depends only on
+// the set of names. An empty string when no alias is left (a million names
+// on one basis).
 std::vector<std::string> AssignShortNames(std::span<const std::string_view> host_names);
 // The same, as templates (TemplateName gives the name): true for each name
 // given one, false where no alias was left.

@@ -1,5 +1,6 @@
 // Code page 437, the PC's character set in ROM: every byte is a glyph, the
 // control codes included.
+#include <algorithm>
 #include <array>
 
 #include "platform/pc/pc.h"
@@ -48,5 +49,26 @@ constexpr std::array<char16_t, 256> kCp437 = {
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t character) { return kCp437[character]; }
+
+std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
+  // Every non-ASCII character of the code page is in the Basic Multilingual
+  // Plane; a sorted table of them answers in a binary search.
+  struct Entry {
+    char16_t code_point;
+    std::uint8_t character;
+  };
+  static const std::array<Entry, 128> kByCodePoint = [] {
+    std::array<Entry, 128> table{};
+    for (int c = 0x80; c < 0x100; ++c) table[c - 0x80] = {kCp437[c], static_cast<std::uint8_t>(c)};
+    std::sort(table.begin(), table.end(),
+              [](Entry a, Entry b) { return a.code_point < b.code_point; });
+    return table;
+  }();
+  const auto found = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), code_point,
+                                      [](Entry e, char32_t cp) { return e.code_point < cp; });
+  if (found == kByCodePoint.end() || found->code_point != code_point) return std::nullopt;
+  return found->character;
+}
 
 }  // namespace pc

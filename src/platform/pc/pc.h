@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace pc {
@@ -90,6 +91,9 @@ struct Clock {
 // Unicode code point of a code page 437 character: 0 is a blank, 1-31 and
 // 127 their graphic forms.
 char32_t Cp437ToUnicode(std::uint8_t character);
+// Code page 437 character of a Unicode code point, if one shows it (the
+// inverse of Cp437ToUnicode; U+0020 gives the blank 32).
+std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point);
 // UTF-8 of a code point (U+FFFD for a surrogate or a value past Unicode).
 std::string Utf8(char32_t code_point);
 

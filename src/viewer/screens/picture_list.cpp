@@ -19,6 +19,7 @@ constexpr std::size_t kBoxInside = 78;
 
 constexpr std::string_view kTitle =
     "                                ZORIVAN                           v. 3.4";
+static_assert(kTitle.ends_with(kHomeScreenVersion));
 constexpr std::string_view kPathLabel = "Path-name: ";
 constexpr std::string_view kColumnHeads = "Key    Picture file";
 constexpr std::string_view kKeyBar =

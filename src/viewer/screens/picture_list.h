@@ -3,10 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "viewer/shell/viewer_state.h"
 
 namespace zorivan {
+
+// The viewer's version, at the right end of the home screen's title.
+inline constexpr std::string_view kHomeScreenVersion = "v. 3.4";
 
 // Screen row (from 1) of slot k's line: slot 1 on row 8, slot 10 on row 17.
 inline constexpr int SlotRow(int slot) { return slot + 7; }

@@ -149,6 +149,24 @@ TEST_F(FindTest, NameWithoutWildcards_FindsByShortOrHostName) {
   EXPECT_EQ(dos_.FindFirst("sub", 0, record), error::kNoMoreFiles);
 }
 
+// Host names past ASCII show in their code page 437 form, and a name with a
+// backslash (a separator to DOS) under an alias; each is found and opened
+// by the name it shows as, and by the name a user types.
+TEST(FindNamesTest, NamesPastAsciiAndWithBackslash_ListedAndOpenedByTheirDosNames) {
+  TempDir tree;
+  tree.File("\xc3\xbc" "ber.pic", "u");
+  tree.File("a\\b.pic", "ab");
+  tree.File("\xe6\x97\xa5.pic", "sun");
+  Dos dos = DosOver(tree);
+  EXPECT_EQ(Listing(dos, "*.*", 0), (Names{"A_B~1.PIC", "_~1.PIC", "\x81" "BER.PIC"}));
+  for (const char* name : {"\x81" "BER.PIC", "\x81" "ber.pic", "A_B~1.PIC", "_~1.PIC", "\x81*.PIC"}) {
+    EXPECT_EQ(Listing(dos, name, 0).size(), 1u) << name;
+  }
+  for (const char* name : {"\x81" "ber.pic", "A_B~1.PIC", "_~1.PIC"}) {
+    EXPECT_TRUE(dos.Open(name).ok()) << name;
+  }
+}
+
 TEST_F(FindTest, Aliases_AreStableAcrossListingsAndDosObjects) {
   tree_.File("Another Long Name.pic");
   tree_.File("another long name.pic");

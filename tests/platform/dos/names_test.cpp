@@ -155,7 +155,24 @@ TEST(AssignShortNames, Table_GivesDosNamesAndAliases) {
       {{".bashrc"}, ".bashrc", "BASHRC~1"},
       {{".config.d"}, ".config.d", "CONFIG~1.D"},
       {{"a+b.pic"}, "a+b.pic", "A_B~1.PIC"},
-      {{"caf\xc3\xa9.pic"}, "caf\xc3\xa9.pic", "CAF_~1.PIC"},
+      // Past ASCII: the code page 437 form where every character has one
+      // (\x81 u umlaut, \x82 e acute, \x9a U umlaut, \xe1 sharp s), else a '_'
+      // a run, as before.
+      {{"caf\xc3\xa9.pic"}, "caf\xc3\xa9.pic", "CAF\x82.PIC"},
+      {{"\xc3\xbc" "ber.pic"}, "\xc3\xbc" "ber.pic", "\x81" "BER.PIC"},
+      {{"\xc3\x9c" "ber.pic", "\xc3\xbc" "ber.pic"}, "\xc3\x9c" "ber.pic", "\x9a" "BER.PIC"},
+      {{"gr\xc3\xbc\xc3\x9f" "e_aus_m\xc3\xbcnchen.pic"}, "gr\xc3\xbc\xc3\x9f" "e_aus_m\xc3\xbcnchen.pic",
+       "GR\x81\xe1" "E_~1.PIC"},
+      {{"caf\xc3\xa9\xe2\x82\xac.pic"}, "caf\xc3\xa9\xe2\x82\xac.pic", "CAF_~1.PIC"},  // no euro sign
+      {{"\xe6\x97\xa5\xe6\x9c\xac.pic"}, "\xe6\x97\xa5\xe6\x9c\xac.pic", "_~1.PIC"},
+      {{"\xe2\x98\xba.pic"}, "\xe2\x98\xba.pic", "_~1.PIC"},  // a control code's picture
+      {{"\xc2\xa0.pic"}, "\xc2\xa0.pic", "_~1.PIC"},            // no-break space
+      {{"caf\xe9.pic"}, "caf\xe9.pic", "CAF_~1.PIC"},             // not UTF-8
+      {{"\xc0\xa1.pic"}, "\xc0\xa1.pic", "_~1.PIC"},            // overlong
+      // Unique however they came: the form of one equals the bytes of another.
+      {{"\xc3\xbc" "ber.pic", "\x81" "ber.pic"}, "\x81" "ber.pic", "_BER~1.PIC"},
+      {{"\xc3\xbc" "ber.pic", "\x81" "ber.pic"}, "\xc3\xbc" "ber.pic", "\x81" "BER.PIC"},
+      {{"a\\b.pic"}, "a\\b.pic", "A_B~1.PIC"},
       {{"archive.tar.gz"}, "archive.tar.gz", "ARCHIV~1.GZ"},
       {{"my file.text"}, "my file.text", "MYFILE~1.TEX"},
       {{"name."}, "name.", "NAME~1"},

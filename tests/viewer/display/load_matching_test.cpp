@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "viewer/display/loader.h"
@@ -147,17 +148,24 @@ TEST_F(LoadMatchingTest, ForwardSlashPaths_LoadTheFileNamedAndNotOneOfTheSameNam
   }
 }
 
-TEST_F(LoadMatchingTest, NonAsciiHostName_LoadedUnderItsShortName) {
+// A host name past ASCII is loaded under its code page 437 form (a umlaut
+// is 0x84), as a DOS disk would hold it; one without such a form under an
+// alias of ASCII characters.
+TEST_F(LoadMatchingTest, NonAsciiHostName_LoadedUnderItsDosName) {
   Viewer& viewer = StartOn("vga");
   WriteBytes("gr\xc3\xa4""fik.pic", Pattern(16384));
+  WriteBytes("\xe2\x82\xac.pic", Pattern(16384));  // the euro sign: not in the code page
   Load(viewer, "*.pic", 1);
-  EXPECT_EQ(viewer.last_load_count, 1);
+  EXPECT_EQ(viewer.last_load_count, 2);
   EXPECT_EQ(viewer.status_message, "");
   EXPECT_EQ(viewer.Slot(1).picture_type, "cga");
-  const std::string& name = viewer.Slot(1).file_name;
-  EXPECT_EQ(name.substr(0, 3), "C:\\");
-  for (char c : name) EXPECT_GT(static_cast<unsigned char>(c), 31) << name;
-  for (char c : name) EXPECT_LT(static_cast<unsigned char>(c), 128) << name;
+  std::vector<std::string> names = {viewer.Slot(1).file_name, viewer.Slot(2).file_name};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names[0], "C:\\GR\x84""FIK.PIC");
+  EXPECT_EQ(names[1], "C:\\_~1.PIC");
+  for (const std::string& name : names) {
+    for (char c : name) EXPECT_GT(static_cast<unsigned char>(c), 31) << name;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,9 @@
 
 #include <termkey.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace pc::terminal {
 namespace {
@@ -134,13 +131,7 @@ std::optional<PcKey> TranslateKey(const TermKeyKey& key) {
   }
 }
 
-std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
-  if (code_point < 128) return static_cast<std::uint8_t>(code_point);
-  for (int c = 128; c < 256; ++c) {
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(c)) == code_point) return static_cast<std::uint8_t>(c);
-  }
-  return std::nullopt;
-}
+std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) { return pc::UnicodeToCp437(code_point); }
 
 void Deliver(const PcKey& key, Keyboard& keyboard) {
   switch (key.kind) {
@@ -159,72 +150,19 @@ void Deliver(const PcKey& key, Keyboard& keyboard) {
 struct KeyDecoder::Impl {
   TermKey* termkey = nullptr;
   Prefix prefix = Prefix::kNone;
-  std::optional<bool> sixel_reply;
-  std::optional<PixelLimit> sixel_limit;
-  std::string held;  // the start of a graphics attributes answer still arriving
+  InputFilter filter;
+  std::string waiting;  // filtered bytes that libtermkey's buffer had no room for yet
+
+  // Moves waiting bytes into libtermkey as far as its buffer takes them;
+  // whether any moved.
+  bool TopUp() {
+    if (waiting.empty()) return false;
+    const size_t pushed = termkey_push_bytes(termkey, waiting.data(), waiting.size());
+    if (pushed == 0 || pushed == static_cast<size_t>(-1)) return false;
+    waiting.erase(0, pushed);
+    return true;
+  }
 };
-
-namespace {
-
-// The answer to the graphics attributes query: CSI ? item ; status ; values S.
-// libtermkey would take it for a modified F4, so it is taken out of the
-// input before the keys are decoded.
-constexpr std::string_view kGraphicsReplyStart = "\x1b[?";
-constexpr char kGraphicsReplyEnd = 'S';
-constexpr long kSixelGeometryItem = 2;
-constexpr long kGraphicsStatusOk = 0;
-// An answer longer than this is not one: its bytes go on to the keys.
-constexpr std::size_t kLongestGraphicsReply = 64;
-
-// Reads "2;0;1000;1000" as a sixel size limit; nothing for any other item,
-// a failure status or a value that is not a positive number.
-std::optional<PixelLimit> SixelLimitFrom(std::string_view parameters) {
-  std::vector<long> values;
-  while (true) {
-    const std::size_t end = std::min(parameters.find(';'), parameters.size());
-    const std::string_view text = parameters.substr(0, end);
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    long value = 0;
-    for (char c : text) value = value * 10 + (c - '0');
-    values.push_back(value);
-    if (end == parameters.size()) break;
-    parameters.remove_prefix(end + 1);
-  }
-  if (values.size() != 4 || values[0] != kSixelGeometryItem || values[1] != kGraphicsStatusOk)
-    return std::nullopt;
-  if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
-  return PixelLimit{static_cast<int>(values[2]), static_cast<int>(values[3])};
-}
-
-// Takes every complete graphics attributes answer out of `input`, noting a
-// sixel limit; an answer cut off at the end of `input` is moved to `held`.
-std::string WithoutGraphicsReplies(std::string input, std::string& held,
-                                   std::optional<PixelLimit>& limit) {
-  std::size_t from = 0;
-  while ((from = input.find(kGraphicsReplyStart, from)) != std::string::npos) {
-    std::size_t end = from + kGraphicsReplyStart.size();
-    while (end < input.size() && ((input[end] >= '0' && input[end] <= '9') || input[end] == ';'))
-      ++end;
-    if (end == input.size()) {
-      if (input.size() - from <= kLongestGraphicsReply) {
-        held = input.substr(from);
-        input.resize(from);
-      }
-      break;
-    }
-    if (input[end] != kGraphicsReplyEnd) {
-      from = end;
-      continue;
-    }
-    const std::size_t parameters = from + kGraphicsReplyStart.size();
-    if (auto found = SixelLimitFrom(std::string_view(input).substr(parameters, end - parameters)))
-      limit = found;
-    input.erase(from, end + 1 - from);
-  }
-  return input;
-}
-
-}  // namespace
 
 KeyDecoder::KeyDecoder(const char* term) : impl_(std::make_unique<Impl>()) {
   if (term == nullptr) term = std::getenv("TERM");
@@ -246,39 +184,30 @@ KeyDecoder::~KeyDecoder() {
 
 void KeyDecoder::Feed(std::string_view input) {
   if (impl_->termkey == nullptr) return;
-  const std::string keys =
-      WithoutGraphicsReplies(std::exchange(impl_->held, std::string()) + std::string(input),
-                             impl_->held, impl_->sixel_limit);
-  std::string_view bytes = keys;
-  while (!bytes.empty()) {
-    // termkey's buffer is bounded: push what fits; the rest waits until keys
-    // have been taken out. Callers feed small reads, so this rarely loops.
-    size_t pushed = termkey_push_bytes(impl_->termkey, bytes.data(), bytes.size());
-    if (pushed == 0 || pushed == static_cast<size_t>(-1)) break;
-    bytes.remove_prefix(pushed);
-  }
+  impl_->waiting += impl_->filter.Feed(input);
+  impl_->TopUp();
 }
 
 KeyDecoder::Status KeyDecoder::Next(PcKey& key, bool force) {
   if (impl_->termkey == nullptr) return Status::kNothing;
   for (;;) {
+    impl_->TopUp();
     TermKeyKey raw{};
     TermKeyResult result = force ? termkey_getkey_force(impl_->termkey, &raw) : termkey_getkey(impl_->termkey, &raw);
     if (result == TERMKEY_RES_AGAIN) return Status::kIncomplete;
-    if (result != TERMKEY_RES_KEY) return Status::kNothing;
-
-    if (raw.type == TERMKEY_TYPE_UNKNOWN_CSI) {
-      long args[16];
-      size_t nargs = 16;
-      unsigned long command = 0;
-      if (termkey_interpret_csi(impl_->termkey, &raw, args, &nargs, &command) == TERMKEY_RES_KEY &&
-          command == (static_cast<unsigned long>('?') << 8 | 'c')) {
-        bool sixel = false;
-        for (size_t i = 0; i < nargs; ++i) sixel = sixel || args[i] == 4;
-        impl_->sixel_reply = sixel;
-      }
+    if (result != TERMKEY_RES_KEY) {
+      if (impl_->TopUp()) continue;
+      if (!impl_->filter.Holding()) return Status::kNothing;
+      // The filter holds the start of a sequence: wait for the rest, or,
+      // once the wait ran out, let libtermkey take it as it is.
+      if (!force) return Status::kIncomplete;
+      impl_->waiting += impl_->filter.Flush();
+      if (impl_->waiting.empty()) return Status::kNothing;
       continue;
     }
+    // Sequences of no key (the filter lets only keys' shapes through, but
+    // not every number names a key).
+    if (raw.type == TERMKEY_TYPE_UNKNOWN_CSI) continue;
 
     const bool is_unicode = raw.type == TERMKEY_TYPE_UNICODE;
     const long code_point = is_unicode ? raw.code.codepoint : 0;
@@ -310,14 +239,8 @@ KeyDecoder::Status KeyDecoder::Next(PcKey& key, bool force) {
   }
 }
 
-std::optional<bool> KeyDecoder::TakeSixelReply() {
-  std::optional<bool> reply = impl_->sixel_reply;
-  impl_->sixel_reply.reset();
-  return reply;
-}
+std::optional<bool> KeyDecoder::TakeSixelReply() { return impl_->filter.TakeSixelReply(); }
 
-std::optional<PixelLimit> KeyDecoder::TakeSixelLimit() {
-  return std::exchange(impl_->sixel_limit, std::nullopt);
-}
+std::optional<PixelLimit> KeyDecoder::TakeSixelLimit() { return impl_->filter.TakeSixelLimit(); }
 
 }  // namespace pc::terminal

@@ -1,5 +1,7 @@
-// Terminal key sequences to PC keys: libtermkey decodes the bytes, this unit
-// turns its keys into the characters and scan codes a PC BIOS delivers.
+// Terminal key sequences to PC keys: InputFilter takes out the terminal's
+// answers and what libtermkey cannot read safely, libtermkey decodes the
+// rest, this unit turns its keys into the characters and scan codes a PC
+// BIOS delivers.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include <termkey.h>
 
+#include "platform/frontend/terminal/input_filter.h"
 #include "platform/pc/pc.h"
 
 namespace pc::terminal {
@@ -38,13 +41,6 @@ enum class Prefix { kNone, kFunction, kCtrlFunction };
 // keyboard cannot produce (mouse reports, unknown sequences, F11 and up).
 std::optional<PcKey> TranslateKey(const TermKeyKey& key);
 
-// A size in pixels.
-struct PixelLimit {
-  int width_px = 0;
-  int height_px = 0;
-  bool operator==(const PixelLimit&) const = default;
-};
-
 // A byte-fed decoder: Feed bytes as they arrive, then take keys with Next.
 class KeyDecoder {
  public:
@@ -54,7 +50,8 @@ class KeyDecoder {
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
 
-  // Adds bytes read from the terminal.
+  // Adds bytes read from the terminal; none is lost, however many come at
+  // once (libtermkey's buffer takes 256, the rest waits for Next).
   void Feed(std::string_view bytes);
 
   enum class Status { kKey, kNothing, kIncomplete };

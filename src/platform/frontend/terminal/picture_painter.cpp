@@ -13,6 +13,8 @@
 namespace pc::terminal {
 namespace {
 
+constexpr int kSmallestImagePx = 6;
+
 struct CanvasConfigDeleter {
   void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
 };
@@ -137,6 +139,20 @@ std::string DrawQuadrants(const Frame& frame, const PicturePlacement& placement,
 
 }  // namespace
 
+PictureArea BoundedArea(PictureArea area, PictureProtocol protocol) {
+  area.columns = std::clamp(area.columns, 1, kMaxPictureColumns);
+  area.rows = std::clamp(area.rows, 1, kMaxPictureRows);
+  area.cell_width_px = std::clamp(area.cell_width_px, 1, kMaxCellWidthPx);
+  area.cell_height_px = std::clamp(area.cell_height_px, 1, kMaxCellHeightPx);
+  if (protocol == PictureProtocol::kSixels) {
+    // A sixel image is drawn pixel for pixel: its size is the picture's.
+    auto bound = [](int limit_px, int max_px) { return limit_px > 0 ? std::min(limit_px, max_px) : max_px; };
+    area.max_width_px = bound(area.max_width_px, kMaxPictureWidthPx);
+    area.max_height_px = bound(area.max_height_px, kMaxPictureHeightPx);
+  }
+  return area;
+}
+
 PicturePlacement FitPicture(int aspect_x, int aspect_y, const PictureArea& area) {
   aspect_x = std::max(aspect_x, 1);
   aspect_y = std::max(aspect_y, 1);
@@ -172,12 +188,26 @@ std::string DrawPicture(const Frame& frame, PictureProtocol protocol, const Pict
       frame.rgb.size() < static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3) {
     return {};
   }
-  const PicturePlacement placement = FitPicture(frame.aspect_x, frame.aspect_y, area);
+  const PictureArea bounded = BoundedArea(area, protocol);
+  PicturePlacement placement = FitPicture(frame.aspect_x, frame.aspect_y, bounded);
+  placement.column = (std::max(area.columns, placement.columns) - placement.columns) / 2;  // centred in the whole width
   if (protocol == PictureProtocol::kSymbols) return DrawQuadrants(frame, placement, colours);
 
+  // The image's pixels are its cells' pixels, but for a kitty image, which
+  // the terminal scales over its cells.
+  int cell_width_px = bounded.cell_width_px;
+  int cell_height_px = bounded.cell_height_px;
+  if (protocol == PictureProtocol::kKitty) {
+    cell_width_px = std::clamp(kMaxKittyWidthPx / placement.columns, 1, cell_width_px);
+    cell_height_px = std::clamp(kMaxKittyHeightPx / placement.rows, 1, cell_height_px);
+  }
+  // An image under one sixel band (six pixels) either way makes libchafa
+  // divide by zero; so small a picture is drawn in symbols.
+  if (placement.columns * cell_width_px < kSmallestImagePx || placement.rows * cell_height_px < kSmallestImagePx)
+    return DrawQuadrants(frame, placement, colours);
   std::unique_ptr<ChafaCanvasConfig, CanvasConfigDeleter> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), placement.columns, placement.rows);
-  chafa_canvas_config_set_cell_geometry(config.get(), std::max(area.cell_width_px, 1), std::max(area.cell_height_px, 1));
+  chafa_canvas_config_set_cell_geometry(config.get(), cell_width_px, cell_height_px);
   switch (protocol) {
     case PictureProtocol::kSixels:
       chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);

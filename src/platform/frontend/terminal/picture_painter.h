@@ -29,13 +29,34 @@ struct PicturePlacement {
   int rows = 0;
 };
 
+// Bounds on a picture, whatever size the terminal reports (it may report
+// tens of thousands of cells, or cells of thousands of pixels). The largest
+// PC frame is 720 x 480 pixels; these give every frame at least two terminal
+// pixels (sixels, kitty) or one quadrant (symbols) per adapter pixel, and
+// keep one picture's output within a few megabytes.
+inline constexpr int kMaxPictureColumns = 480;  // symbols: 960 quadrants across
+inline constexpr int kMaxPictureRows = 360;     // and 720 down
+inline constexpr int kMaxCellWidthPx = 64;      // beyond any real font
+inline constexpr int kMaxCellHeightPx = 128;
+// A sixel image, drawn pixel for pixel.
+inline constexpr int kMaxPictureWidthPx = 1920;
+inline constexpr int kMaxPictureHeightPx = 1440;
+// A kitty image covers its cells whatever its own size (the terminal scales
+// it), so it is sent at most twice the largest frame each way.
+inline constexpr int kMaxKittyWidthPx = 1440;
+inline constexpr int kMaxKittyHeightPx = 960;
+
+// `area` within the bounds above (a pixel limit of its own still holds).
+PictureArea BoundedArea(PictureArea area, PictureProtocol protocol);
+
 // The largest placement of a frame of aspect `aspect_x`:`aspect_y` (as a
 // monitor showed it) inside `area`, in whole cells within its pixel limit;
-// at least one cell each way.
+// at least one cell each way. `area` is taken as it is: DrawPicture bounds
+// it first.
 PicturePlacement FitPicture(int aspect_x, int aspect_y, const PictureArea& area);
 
-// Output that draws `frame` fitted into `area` (cursor moves included);
-// empty for an empty frame.
+// Output that draws `frame` fitted into `area` within the bounds above
+// (cursor moves included); empty for an empty frame.
 std::string DrawPicture(const Frame& frame, PictureProtocol protocol, const PictureArea& area, ColourMode colours);
 
 // Output that removes pictures of the kitty protocol from the screen.

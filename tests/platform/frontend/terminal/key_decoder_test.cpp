@@ -101,6 +101,11 @@ const std::vector<Case> kCases = {
     {"AltTThen2IsCtrlF2", "\x1bt2", X(95)},
     {"AltTThen0IsCtrlF10", "\x1bT0", X(103)},
     {"AltQIsAltLetter", "\x1bq", X(16)},
+    // Alt as an Esc before a key's sequence (rxvt's form), whatever the run.
+    {"EscThenF1CsiIsAltF1", "\x1b\x1b[11~", X(104)},
+    {"EscThenF1Ss3IsAltF1", "\x1b\x1bOP", X(104)},
+    {"TwoEscThenF1IsAltF1", "\x1b\x1b\x1bOP", X(104)},
+    {"EscRunIsOneEsc", "\x1b\x1b\x1b\x1b", C(27)},
     {"LoneEscIsEsc", "\x1b", C(27)},
 };
 
@@ -226,6 +231,146 @@ TEST(KeyDecoderTest, GraphicsAttributesReply_GivesTheSixelLimitAndIsNoKey) {
     EXPECT_EQ(keys, (std::vector<PcKey>{C('a'), C('b')})) << reply.reads.front().substr(2);
     EXPECT_EQ(decoder.TakeSixelLimit(), reply.limit) << reply.reads.front().substr(2);
     EXPECT_EQ(decoder.TakeSixelLimit(), std::nullopt);
+  }
+}
+
+// Keys from `reads` fed one after another, taking keys after each read as
+// the terminal session does; a lone Esc at the end is taken as the Esc key.
+std::vector<PcKey> DecodeReads(const std::vector<std::string>& reads, KeyDecoder& decoder) {
+  std::vector<PcKey> keys;
+  PcKey key;
+  for (const std::string& bytes : reads) {
+    decoder.Feed(bytes);
+    while (decoder.Next(key) == KeyDecoder::Status::kKey) keys.push_back(key);
+  }
+  while (decoder.Next(key, true) == KeyDecoder::Status::kKey) keys.push_back(key);
+  return keys;
+}
+
+// `bytes` in reads of `size` bytes.
+std::vector<std::string> Chunks(const std::string& bytes, std::size_t size) {
+  std::vector<std::string> reads;
+  for (std::size_t at = 0; at < bytes.size(); at += size) reads.push_back(bytes.substr(at, size));
+  return reads;
+}
+
+// Sequences that libtermkey 0.22 reads outside its arrays (intermediate
+// bytes, a private marker before a key's final, more than 16 parameters,
+// numbers past a long, parameters a final reads but that are missing, the
+// 8-bit CSI). None is a key: each is dropped, and the keys typed around it
+// arrive whole, however the reads split them.
+TEST(KeyDecoderTest, SequencesLibtermkeyMisreads_AreDroppedAndTheKeysAroundKept) {
+  const std::vector<std::string> sequences = {
+      "\x1b[$A",
+      "\x1b[ S",
+      "\x1b[!P",
+      "\x1b[1;5$~",
+      "\x1b[;;;;;;;;;;;;;;;;;x",
+      "\x1b[;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;A",
+      "\x1b[1;2;3;4;5;6;7;8;9A",
+      "\x1b[99999999999999999999999~",
+      "\x1b[1;99999999999999999999P",
+      "\x1b[?A",
+      "\x1b[>1;2S",
+      "\x1b[27~",
+      "\x1b[27;5~",
+      "\x1b[27;5;~",
+      "\x1b[~",
+      "\x1b[u",
+      "\x1b[;5u",
+      "\x1b[M",
+      "\x1b[<0;1;1M",
+      "\x9b$A",
+      "\x1b\x9b!P",
+      "\x1b\x1b[$A",
+      "\x1b[12\x80" "A",
+  };
+  for (const std::string& sequence : sequences) {
+    const std::string bytes = "a" + sequence + "b";
+    for (std::size_t size : {bytes.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      KeyDecoder decoder("xterm");
+      EXPECT_EQ(DecodeReads(Chunks(bytes, size), decoder), (std::vector<PcKey>{C('a'), C('b')}))
+          << "sequence " << sequence.substr(1) << " in reads of " << size;
+    }
+  }
+}
+
+// Dropping a sequence never joins what was before it with what comes after
+// into a new one: an Esc whose next byte is dropped goes with it.
+TEST(KeyDecoderTest, EscBeforeADroppedSequence_NeverPairsWithTheNextBytes) {
+  for (const std::string& bytes : {std::string("\x1b\x1b[$A[$Ab"), std::string("\x1b\x80[$Ab"),
+                                   std::string("\x1b\x9b$A[$Ab"), std::string("\x1b\x1b\xff\xff[$Ab")}) {
+    for (std::size_t size : {bytes.size(), std::size_t{1}}) {
+      KeyDecoder decoder("xterm");
+      const std::vector<PcKey> keys = DecodeReads(Chunks(bytes, size), decoder);
+      EXPECT_EQ(keys, (std::vector<PcKey>{C('['), C('$'), C('A'), C('b')})) << "reads of " << size;
+    }
+  }
+}
+
+// The answer to the graphics attributes query, split by the reads at every
+// place, is taken out whole: never a key, its limit noted.
+TEST(KeyDecoderTest, GraphicsAnswerSplitAnywhere_IsTakenOutWhole) {
+  const std::string answer = "\x1b[?2;0;400;300S";
+  for (std::size_t cut = 0; cut <= answer.size(); ++cut) {
+    KeyDecoder decoder("xterm");
+    const std::vector<PcKey> keys =
+        DecodeReads({"a" + answer.substr(0, cut), answer.substr(cut) + "b"}, decoder);
+    EXPECT_EQ(keys, (std::vector<PcKey>{C('a'), C('b')})) << "cut after " << cut;
+    EXPECT_EQ(decoder.TakeSixelLimit(), (PixelLimit{400, 300})) << "cut after " << cut;
+  }
+}
+
+// Two device attribute answers read at once: the terminal has sixels when
+// either lists them.
+TEST(KeyDecoderTest, DeviceAttributesAnswersInOneRead_SixelsWhenEitherListsThem) {
+  for (const std::string& bytes : {std::string("\x1b[?62;4c\x1b[?1;2c"), std::string("\x1b[?1;2c\x1b[?62;4c")}) {
+    KeyDecoder decoder("xterm");
+    decoder.Feed(bytes);
+    PcKey key;
+    EXPECT_EQ(decoder.Next(key), KeyDecoder::Status::kNothing);
+    EXPECT_EQ(decoder.TakeSixelReply(), std::optional<bool>(true)) << bytes.substr(1);
+  }
+}
+
+// An answer arriving so slowly that the Esc wait runs out in its middle
+// leaves no key behind: its rest is dropped when it comes.
+TEST(KeyDecoderTest, AnswerCutByTheEscWait_LeavesNoKeys) {
+  KeyDecoder decoder("xterm");
+  PcKey key;
+  decoder.Feed("\x1b[?2;0");
+  EXPECT_EQ(decoder.Next(key), KeyDecoder::Status::kIncomplete);
+  EXPECT_EQ(decoder.Next(key, true), KeyDecoder::Status::kNothing);
+  decoder.Feed(";400;300Sb");
+  ASSERT_EQ(decoder.Next(key), KeyDecoder::Status::kKey);
+  EXPECT_EQ(key, C('b'));
+  EXPECT_EQ(decoder.Next(key), KeyDecoder::Status::kNothing);
+}
+
+// Pasted text arrives whole: more than libtermkey's buffer holds at once,
+// characters cut by the reads.
+TEST(KeyDecoderTest, LongPaste_LosesNoCharacter) {
+  std::string paste;
+  for (int i = 0; i < 600; ++i) paste += "\xc3\xbc";  // u umlaut, 129 in code page 437
+  for (int i = 0; i < 600; ++i) paste += static_cast<char>('a' + i % 26);
+  std::vector<PcKey> expected(600, C(129));
+  for (int i = 0; i < 600; ++i) expected.push_back(C('a' + i % 26));
+  for (std::size_t size : {std::size_t{255}, std::size_t{256}, std::size_t{4096}}) {
+    KeyDecoder decoder("xterm");
+    EXPECT_EQ(DecodeReads(Chunks(paste, size), decoder), expected) << "reads of " << size;
+  }
+}
+
+TEST(KeyDecoderTest, EscAndCsiStartAlone_AfterTheWaitAreTheirKeys) {
+  struct Held {
+    std::string bytes;
+    std::vector<PcKey> keys;
+  };
+  for (const Held& held : {Held{"\x1b", {C(27)}}, Held{"\x1b\x1b", {C(27)}}, Held{"\x1b[12", {C('1'), C('2')}},
+                           Held{"\x1b\x1b[12", {C('1'), C('2')}}, Held{"\x1b\xc3", {}}, Held{"\x1b[?2;0", {}},
+                           Held{"\x1b[$", {}}, Held{"\x1b\x9b" "1", {}}}) {
+    KeyDecoder decoder("xterm");
+    EXPECT_EQ(DecodeReads({held.bytes}, decoder), held.keys) << held.bytes.substr(1);
   }
 }
 

@@ -143,6 +143,76 @@ TEST(DrawPictureTest, Kitty_SendsAnImageCommand) {
   EXPECT_NE(out.find("\x1b_G"), std::string::npos);
 }
 
+// Whatever size the terminal reports, a picture stays within the bounds:
+// a sixel image within kMaxPictureWidthPx x kMaxPictureHeightPx, a kitty
+// image within kMaxKittyWidthPx x kMaxKittyHeightPx, symbols within
+// kMaxPictureColumns x kMaxPictureRows cells.
+TEST(DrawPictureTest, HugeTerminal_PictureStaysWithinTheBounds) {
+  struct Terminal {
+    const char* name;
+    PictureArea area;
+  };
+  const Frame frame = HalfWhite(640, 480);
+  for (const Terminal& terminal : {
+           Terminal{"4K window", PictureArea{384, 107, 10, 20}},
+           Terminal{"1210 x 734 cells", PictureArea{1210, 734, 10, 20}},
+           Terminal{"64252 x 48766 cells", PictureArea{64252, 48766, 10, 20}},
+           Terminal{"huge cells", PictureArea{200, 60, 3000, 6000}},
+           Terminal{"huge sixel answer", PictureArea{300, 100, 12, 24, 100000, 100000}},
+           Terminal{"one-pixel-high cells", PictureArea{127, 11263, 10, 1}},
+           Terminal{"one-pixel cells", PictureArea{2000, 2000, 1, 1}},
+           Terminal{"one-pixel-wide cells", PictureArea{3000, 100, 1, 20}},
+       }) {
+    const std::string kitty = DrawPicture(frame, PictureProtocol::kKitty, terminal.area, ColourMode::kTrueColour);
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(kitty, size, std::regex("s=(\\d+),v=(\\d+)"))) << terminal.name;
+    EXPECT_LE(std::stoi(size[1]), kMaxKittyWidthPx) << terminal.name;
+    EXPECT_LE(std::stoi(size[2]), kMaxKittyHeightPx) << terminal.name;
+    EXPECT_LE(kitty.size(), std::size_t{8} << 20) << terminal.name;
+
+    const std::string sixels = DrawPicture(frame, PictureProtocol::kSixels, terminal.area, ColourMode::kTrueColour);
+    std::smatch raster;
+    ASSERT_TRUE(std::regex_search(sixels, raster, std::regex("\"1;1;(\\d+);(\\d+)"))) << terminal.name;
+    EXPECT_LE(std::stoi(raster[1]), kMaxPictureWidthPx) << terminal.name;
+    EXPECT_LE(std::stoi(raster[2]), kMaxPictureHeightPx) << terminal.name;
+
+    const std::string symbols = DrawPicture(frame, PictureProtocol::kSymbols, terminal.area, ColourMode::kTrueColour);
+    const PicturePlacement placement = FitPicture(4, 3, BoundedArea(terminal.area, PictureProtocol::kSymbols));
+    EXPECT_LE(placement.columns, kMaxPictureColumns) << terminal.name;
+    EXPECT_LE(placement.rows, kMaxPictureRows) << terminal.name;
+    EXPECT_LE(symbols.size(), static_cast<std::size_t>(kMaxPictureColumns * kMaxPictureRows * 3 + kMaxPictureRows * 80))
+        << terminal.name;
+  }
+}
+
+// A kitty image sent smaller than its cells still covers them: the terminal
+// scales it.
+TEST(DrawPictureTest, Kitty_LargeWindowSendsASmallerImageOverTheSameCells) {
+  const PictureArea area{384, 107, 10, 20};
+  const std::string out = DrawPicture(HalfWhite(640, 480), PictureProtocol::kKitty, area, ColourMode::kTrueColour);
+  const PicturePlacement placement = FitPicture(4, 3, area);
+  std::smatch cells;
+  ASSERT_TRUE(std::regex_search(out, cells, std::regex("s=(\\d+),v=(\\d+),c=(\\d+),r=(\\d+)")));
+  EXPECT_LT(std::stoi(cells[1]), placement.columns * 10);
+  EXPECT_EQ(std::stoi(cells[3]), placement.columns);
+  EXPECT_EQ(std::stoi(cells[4]), placement.rows);
+}
+
+// A terminal that answers a tiny sixel limit, or reports cells a pixel
+// high, still gets its picture (libchafa divides by zero on an image under
+// six pixels): in symbols.
+TEST(DrawPictureTest, ImageUnderSixPixels_IsDrawnInSymbols) {
+  for (PictureProtocol protocol : {PictureProtocol::kSixels, PictureProtocol::kKitty}) {
+    for (const PictureArea& area : {PictureArea{127, 11263, 10, 1, 7, 2}, PictureArea{80, 5, 10, 1},
+                                    PictureArea{80, 2, 10, 2}}) {
+      const std::string out = DrawPicture(HalfWhite(640, 480), protocol, area, ColourMode::kTrueColour);
+      EXPECT_NE(out.find("\x1b[1;"), std::string::npos) << static_cast<int>(protocol) << " " << area.rows;
+      EXPECT_EQ(out.find("\x1bP"), std::string::npos) << static_cast<int>(protocol) << " " << area.rows;
+      EXPECT_EQ(out.find("\x1b_G"), std::string::npos) << static_cast<int>(protocol) << " " << area.rows;
+    }
+  }
+}
+
 TEST(DrawPictureTest, EmptyOrShortFrame_DrawsNothing) {
   Frame empty;
   EXPECT_EQ(DrawPicture(empty, PictureProtocol::kSymbols, PictureArea{}, ColourMode::kAnsi16), "");

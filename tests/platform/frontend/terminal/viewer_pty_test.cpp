@@ -192,5 +192,19 @@ TEST_F(ViewerPtyTest, Quit_LeavesTheListAndThePromptBelow) {
   EXPECT_TRUE(vt_.CursorVisible());
 }
 
+// Bytes that are no key, pasted into the terminal in one write as a paste
+// arrives: the viewer lets them pass and still takes the keys after them.
+TEST_F(ViewerPtyTest, PastedSequencesOfNoKey_AreIgnored) {
+  Launch();
+  ASSERT_TRUE(ReadUntilRow(24, "?=help")) << Screen();
+  Send(std::string("\x1b[$A\x1b[ S\x1b[!P\x1b[;;;;;;;;;;;;;;;;;;;;x\x1b[123456789012345678901234~") + "?");
+  ASSERT_TRUE(ReadUntil([&] { return vt_.Row(21).starts_with("Note: If * is entered"); })) << Screen();
+  Send("x");
+  ASSERT_TRUE(ReadUntilRow(24, "?=help")) << Screen();
+  Send("q");
+  ReadUntil([] { return false; });
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace pc::terminal
