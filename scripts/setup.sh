@@ -12,6 +12,10 @@ packages=(
   fd-find  # bench_cleanup times fd beside find
   clang-14 libclang-rt-14-dev
 )
+# The web page (make web): the WebAssembly compiler, the font of the page
+# (VGA16 from console-setup-linux, permissively licensed), and headless
+# Chromium for the page's tests (driven over its DevTools protocol by Node).
+packages+=(emscripten nodejs console-setup-linux chromium)
 # Manual pages, the Debian package, and the checks of the installed files.
 packages+=(scdoc man-db dpkg-dev lintian desktop-file-utils shared-mime-info bash-completion libglib2.0-bin)
 

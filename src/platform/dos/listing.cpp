@@ -59,7 +59,10 @@ bool SettledBefore(const DirectoryStamp& stamp, const timespec& read_at) {
 
 timespec CoarseNow() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  // Some hosts (WebAssembly's C library) name the coarse clock but refuse it
+  // at run time; the precise clock is never earlier, which is all a
+  // settle test needs.
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) clock_gettime(CLOCK_REALTIME, &now);
   return now;
 }
 
@@ -94,11 +97,21 @@ bool IsDotOrDotDot(const char* name) {
 // directory open as `fd`, from where its position stands; 0, or the errno of
 // a failed read. getdents64 straight into a buffer, so that a listing costs
 // the open and the reads alone, and the descriptor stays ours for fstatat.
+// getdents64 into `buffer`. Emscripten declares it over its own dirent
+// (which has dirent64's layout) rather than over plain bytes.
+ssize_t ReadEntries(int fd, char* buffer, std::size_t size) {
+#ifdef __EMSCRIPTEN__
+  return getdents64(fd, reinterpret_cast<struct dirent*>(buffer), size);
+#else
+  return getdents64(fd, buffer, size);
+#endif
+}
+
 template <typename Batch, typename Each>
 int ForEachEntry(int fd, Batch batch, Each each) {
   alignas(dirent64) std::array<char, 32 * 1024> buffer;
   for (;;) {
-    const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+    const ssize_t got = ReadEntries(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;

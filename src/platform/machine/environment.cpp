@@ -1,5 +1,6 @@
 // Building a machine from the process environment, and the headless machine
-// the tests use.
+// the tests use. The interactive front ends come from the build's makers file
+// (makers/), so that this file names none of them.
 //
 // MakeHeadlessMachine is defined here rather than beside the headless front
 // end so that the front end's library never needs the machine's: the machine
@@ -16,9 +17,8 @@
 #include <string_view>
 
 #include "platform/frontend/headless/headless.h"
-#include "platform/frontend/terminal/terminal.h"
-#include "platform/frontend/window/window.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/makers/makers.h"
 
 namespace pc {
 namespace {
@@ -85,10 +85,8 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
   if (!kind) return nullptr;
 
   std::unique_ptr<FrontEnd> front_end;
-  if (*kind == FrontEndKind::kTerminal) {
-    front_end = MakeTerminalFrontEnd();
-  } else if (*kind == FrontEndKind::kWindow) {
-    front_end = MakeWindowFrontEnd(program_invocation_short_name, error);
+  if (*kind != FrontEndKind::kHeadless) {
+    front_end = MakeInteractiveFrontEnd(*kind, error);
     if (!front_end) return nullptr;
   } else {
     // The whole script is read and checked before the program starts.
