@@ -1,0 +1,181 @@
+// ZORIVAN in a web page: the program's entry points for the page (page.js).
+//
+// The page keeps drive C: (/c) and its configuration (/config, drive Z:) in
+// the program's in-memory file system, and calls zorivan_run to start a run;
+// the run waits for keys under ASYNCIFY, so the call returns to the page at
+// each wait and its promise settles when the program ends.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/frontend/headless/headless.h"
+#include "platform/frontend/web/web.h"
+#include "platform/frontend/raster/geometry.h"
+#include "platform/frontend/raster/key_rules.h"
+#include "platform/frontend/raster/psf_font.h"
+#include "platform/frontend/web/web_keys.h"
+#include "platform/machine/machine.h"
+#include "viewer/shell/startup.h"
+
+namespace {
+
+constexpr int kDriveC = 2;
+constexpr int kDriveZ = 25;
+// Where the build puts the text font in the in-memory file system.
+constexpr const char* kFontPath = "/font/pc8x16.psf";
+
+pc::web::Inbox g_inbox;
+pc::raster::KeyRules g_key_rules;
+bool g_running = false;
+
+const pc::raster::PcFont* Font(std::string& error) {
+  static std::optional<pc::raster::PcFont> font;
+  if (!font) {
+    std::ifstream file(kFontPath, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+    font = pc::raster::ParsePsf(bytes, error);
+  }
+  return font ? &*font : nullptr;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The keys of one key-script token ("F1", "Alt-F3", "Esc", "Ctrl-Break").
+std::optional<std::vector<pc::raster::PcKey>> KeysOf(const char* name) {
+  std::string error;
+  const auto script = pc::ParseKeyScript(name, error);
+  if (!script || script->steps.size() != 1 || script->steps[0].kind != pc::ScriptStep::Kind::kKeys ||
+      script->steps[0].timed) {
+    return std::nullopt;
+  }
+  std::vector<pc::raster::PcKey> keys;
+  for (const pc::ScriptKey& key : script->steps[0].keys) {
+    switch (key.kind) {
+      case pc::ScriptKey::Kind::kChar:
+        keys.push_back({pc::raster::PcKey::Kind::kChar, key.code});
+        break;
+      case pc::ScriptKey::Kind::kExtended:
+        keys.push_back({pc::raster::PcKey::Kind::kExtended, key.code});
+        break;
+      case pc::ScriptKey::Kind::kCtrlBreak:
+        keys.push_back({pc::raster::PcKey::Kind::kCtrlBreak, 0});
+        break;
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs ZORIVAN once: `arguments` holds its arguments a line each (the
+// configuration directory first), `script` the keys= text (empty: none).
+// Returns the exit code; -2 when the script does not parse (the message
+// goes to standard output), -3 when the font cannot be read, -4 when a run
+// is already going.
+EMSCRIPTEN_KEEPALIVE int zorivan_run(const char* arguments, const char* script_text) {
+  if (g_running) return -4;
+  std::string error;
+  const pc::raster::PcFont* font = Font(error);
+  if (font == nullptr) {
+    std::cout << "the text font cannot be read: " << error << std::endl;
+    return -3;
+  }
+  auto script = pc::ParseKeyScript(script_text, error);
+  if (!script) {
+    std::cout << error << std::endl;
+    return -2;
+  }
+  g_inbox = pc::web::Inbox{};
+  g_key_rules = pc::raster::KeyRules{};
+  pc::web::WebOptions options;
+  options.script = std::move(script);
+  pc::Machine machine(pc::Dos(pc::Dos::DriveMap{{kDriveC, "/c"}, {kDriveZ, "/config"}}),
+                      pc::DefaultHeapBytes(),
+                      pc::web::MakeWebFrontEnd(g_inbox, *font, std::move(options), std::cout));
+  machine.dos.SetCurrentDrive(kDriveC);
+  machine.dos.ChangeDirectory("C:\\");
+  g_running = true;
+  const int code = zorivan::RunZorivan(machine, Lines(arguments));
+  g_running = false;
+  std::cout.flush();
+  return code;
+}
+
+// A key by its key-script name (the page's key bar); 0, or -1 for a name
+// that is no single key.
+EMSCRIPTEN_KEEPALIVE int zorivan_key(const char* name) {
+  const auto keys = KeysOf(name);
+  if (!keys) return -1;
+  for (const pc::raster::PcKey& key : *keys) g_inbox.keys.push_back(key);
+  return 0;
+}
+
+// A key-down event of the page: `code` and `flags` (web_keys.h) name the key,
+// `text` is what it types (empty for none). Returns bit 0 when the program
+// took the key (the page then stops the browser's own use of it) and bit 1
+// for the full-screen key.
+EMSCRIPTEN_KEEPALIVE int zorivan_keydown(const char* code, unsigned flags, const char* text) {
+  const pc::raster::KeyPress press = pc::web::DomKeyPress(code, flags);
+  std::vector<pc::raster::PcKey> keys = g_key_rules.Press(press);
+  const bool alt_combination =
+      press.alt && (press.key == pc::raster::HostKey::kLetter || press.key == pc::raster::HostKey::kDigit);
+  for (const pc::raster::PcKey& key : g_key_rules.Text(text)) keys.push_back(key);
+  int result = !keys.empty() || alt_combination ? 1 : 0;
+  for (const pc::raster::PcKey& key : keys) {
+    if (key.kind == pc::raster::PcKey::Kind::kToggleFullScreen) {
+      result |= 2;
+    } else {
+      g_inbox.keys.push_back(key);
+    }
+  }
+  return result;
+}
+
+// A buffer for the page's strings to the calls above (the page's calls while
+// a run waits go straight to the exports, not through ccall, which takes a
+// call made during ASYNCIFY's sleep for an asynchronous one).
+EMSCRIPTEN_KEEPALIVE char* zorivan_buffer() {
+  static char buffer[1024];
+  return buffer;
+}
+
+// Ends the running program its own way (Ctrl-Break at every wait).
+EMSCRIPTEN_KEEPALIVE void zorivan_end() { g_inbox.end_requested = true; }
+
+// The rectangle of a `width` x `height` picture of aspect
+// `aspect_x`:`aspect_y` in an output of `out_width` x `out_height` pixels:
+// four ints (x, y, width, height), valid until the next call.
+EMSCRIPTEN_KEEPALIVE const int* zorivan_picture_rect(int width, int height, int aspect_x,
+                                                     int aspect_y, int out_width, int out_height) {
+  static int rect[4];
+  const pc::raster::Rect r = pc::raster::PictureRect(pc::raster::Size{width, height}, aspect_x,
+                                                     aspect_y, pc::raster::Size{out_width, out_height});
+  rect[0] = r.x;
+  rect[1] = r.y;
+  rect[2] = r.width;
+  rect[3] = r.height;
+  return rect;
+}
+
+}  // extern "C"
+
+// The page starts runs itself (the build sets noInitialRun).
+int main() { return 0; }

@@ -1,0 +1,38 @@
+# The tests of the WebAssembly build: the platform and viewer suites compiled
+# with em++ and run in Node (one CTest test a suite: Node starts once), and the
+# page end to end in headless Chromium.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(node_main ${CMAKE_CURRENT_SOURCE_DIR}/web/node_main.cpp)
+function(pc_node_test_folder dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" suffix ${dir})
+  set(target test_${suffix})
+  add_executable(${target} ${sources} ${node_main})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/web)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} gtest gmock)
+  target_compile_definitions(${target} PRIVATE
+    PC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_options(${target} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -lnodefs.js
+    -sINITIAL_MEMORY=134217728)
+  add_test(NAME node_${target} COMMAND node --no-experimental-fetch $<TARGET_FILE:${target}>)
+  set_tests_properties(node_${target} PROPERTIES TIMEOUT 600 LABELS node)
+endfunction()
+
+pc_node_test_folder(platform/runtime DEPS pc_runtime)
+pc_node_test_folder(platform/heap DEPS pc_heap)
+pc_node_test_folder(platform/dos DEPS pc_dos)
+pc_node_test_folder(platform/pc DEPS pc_pc)
+pc_node_test_folder(platform/adapter DEPS pc_adapter)
+pc_node_test_folder(platform/frontend/headless DEPS platform)
+pc_node_test_folder(platform/frontend/web DEPS pc_frontend_web)
+pc_node_test_folder(viewer/shell DEPS viewer)
+pc_node_test_folder(viewer/store DEPS viewer)
+pc_node_test_folder(viewer/display DEPS viewer)
+pc_node_test_folder(viewer/screens DEPS viewer)
