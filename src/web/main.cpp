@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/frontend/headless/headless.h"
+#include "platform/frontend/headless/screen_output.h"
 #include "platform/frontend/web/web.h"
 #include "platform/frontend/raster/geometry.h"
 #include "platform/frontend/raster/key_rules.h"
@@ -33,6 +34,7 @@ constexpr int kDriveZ = 25;
 constexpr const char* kFontPath = "/font/pc8x16.psf";
 
 pc::web::Inbox g_inbox;
+const pc::Machine* g_machine = nullptr;  // the running program's, for zorivan_screen_text
 pc::raster::KeyRules g_key_rules;
 bool g_running = false;
 
@@ -113,7 +115,9 @@ EMSCRIPTEN_KEEPALIVE int zorivan_run(const char* arguments, const char* script_t
   machine.dos.SetCurrentDrive(kDriveC);
   machine.dos.ChangeDirectory("C:\\");
   g_running = true;
+  g_machine = &machine;
   const int code = zorivan::RunZorivan(machine, Lines(arguments));
+  g_machine = nullptr;
   g_running = false;
   std::cout.flush();
   return code;
@@ -147,6 +151,14 @@ EMSCRIPTEN_KEEPALIVE int zorivan_keydown(const char* code, unsigned flags, const
     }
   }
   return result;
+}
+
+// The text screen of the running program as the headless front end's `dump`
+// writes it (for the page's tests); empty when no program runs.
+EMSCRIPTEN_KEEPALIVE const char* zorivan_screen_text() {
+  static std::string text;
+  text = g_machine != nullptr ? pc::DumpText(*g_machine) : std::string();
+  return text.c_str();
 }
 
 // A buffer for the page's strings to the calls above (the page's calls while

@@ -105,9 +105,11 @@
   // Tests and the benchmark wait for "the program waits for a key and its
   // screen is on the canvas" and for the end of a run.
   let waitingForKey = false;
+  let reading = 0;  // file inputs and drops still being read
   let waiters = [];
   function settle() {
-    const ready = state === 'running' ? waitingForKey && !paintPending : state !== 'loading';
+    const ready = reading === 0 &&
+      (state === 'running' ? waitingForKey && !paintPending : state !== 'loading');
     if (!ready) return;  // a paint still to come calls settle again
     const w = waiters;
     waiters = [];
@@ -148,7 +150,6 @@
       c.getContext('2d').putImageData(imageFrom(ptr, width, height), 0, 0);
       c.toBlob((blob) => download(blob, name.split(/[\\/]/).pop()), 'image/png');
     },
-    output(text) { $('output').textContent += text; },
   };
 
   // ---- keys ------------------------------------------------------------
@@ -303,22 +304,29 @@
     }
   }
 
-  async function filesArrived(entries) {
-    const result = addFiles(entries);
-    report(result);
-    if ((state === 'idle' || state === 'ended') && (result.added || result.environ)) start();
+  // Files from an input or a drop: `read` gives their entries.
+  async function filesArrived(read) {
+    reading++;
+    try {
+      const result = addFiles(await read());
+      report(result);
+      if ((state === 'idle' || state === 'ended') && (result.added || result.environ)) start();
+    } catch (err) {
+      setStatus('The files could not be read: ' + (err.message || err), true);
+    } finally {
+      reading--;
+      settle();
+    }
   }
 
-  $('files').addEventListener('change', async (e) => {
-    const files = [...e.target.files];
-    e.target.value = '';
-    await filesArrived(await takeFiles(files));
-  });
-  $('folder').addEventListener('change', async (e) => {
-    const files = [...e.target.files];
-    e.target.value = '';
-    await filesArrived(await takeFiles(files));
-  });
+  for (const id of ['files', 'folder']) {
+    $(id).addEventListener('change', (e) => {
+      const files = [...e.target.files];
+      e.target.value = '';
+      setStatus('Reading ' + files.length + ' file' + (files.length === 1 ? '' : 's') + '…');
+      filesArrived(() => takeFiles(files));
+    });
+  }
 
   const screenBox = $('screen');
   screenBox.addEventListener('dragover', (e) => { e.preventDefault(); screenBox.classList.add('drop'); });
@@ -328,15 +336,14 @@
     screenBox.classList.remove('drop');
     const items = [...(e.dataTransfer.items || [])];
     const roots = items.map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
+    const files = [...e.dataTransfer.files];
     setStatus('Reading the dropped files…');
-    try {
+    await filesArrived(async () => {
       const entries = [];
       if (roots.length) { for (const r of roots) await walk(r, '', entries); }
-      else entries.push(...await takeFiles([...e.dataTransfer.files]));
-      await filesArrived(entries);
-    } catch (err) {
-      setStatus('The dropped files could not be read: ' + err, true);
-    }
+      else entries.push(...await takeFiles(files));
+      return entries;
+    });
   });
   // A drop anywhere else on the page must not open the file in the tab.
   window.addEventListener('dragover', (e) => e.preventDefault());
@@ -487,6 +494,7 @@
       return { width: d.width, height: d.height, rgba: btoa(s) };
     },
     painted: () => lastPaint,
+    screenText: () => Module.UTF8ToString(Module._zorivan_screen_text()),
     // Resolves once the program waits for a key with its screen painted, or
     // has ended; gives the state.
     settled: () => new Promise((resolve) => { waiters.push(resolve); settle(); }),

@@ -36,3 +36,16 @@ pc_node_test_folder(viewer/shell DEPS viewer)
 pc_node_test_folder(viewer/store DEPS viewer)
 pc_node_test_folder(viewer/display DEPS viewer)
 pc_node_test_folder(viewer/screens DEPS viewer)
+
+# The page end to end in headless Chromium, against the native program's
+# headless front end (PC_NATIVE_ZORIVAN: make test passes the sanitizer
+# build's).
+set(PC_NATIVE_ZORIVAN "" CACHE FILEPATH "The native zorivan, for the page's reference snaps")
+if(PC_NATIVE_ZORIVAN)
+  set(page_test_out ${CMAKE_BINARY_DIR}/page-test)
+  file(MAKE_DIRECTORY ${page_test_out})
+  add_test(NAME web_page COMMAND node --experimental-websocket --no-warnings
+    ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.mjs)
+  set_tests_properties(web_page PROPERTIES TIMEOUT 900 RUN_SERIAL ON ENVIRONMENT
+    "PC_WEB_DIR=${PC_WEB_DIR};PC_NATIVE_ZORIVAN=${PC_NATIVE_ZORIVAN};PC_SOURCE_DIR=${PROJECT_SOURCE_DIR};PC_TEST_OUT=${page_test_out}")
+endif()

@@ -34,7 +34,6 @@ EM_JS(void, zv_bell, (), { Module.zorivanPage.bell(); });
 EM_JS(void, zv_snap, (const char* name, const std::uint8_t* rgba, int width, int height), {
   Module.zorivanPage.snap(UTF8ToString(name), rgba, width, height);
 });
-EM_JS(void, zv_output, (const char* text), { Module.zorivanPage.output(UTF8ToString(text)); });
 
 }  // namespace
 
@@ -199,7 +198,6 @@ class WebFrontEnd final : public FrontEnd {
   void Output(const std::string& text) {
     out_ << text;
     out_.flush();
-    zv_output(text.c_str());
   }
 
   void Snap(const Machine& machine, const std::string& file) {

@@ -1,0 +1,207 @@
+// The page end to end in headless Chromium: opened from disk (zorivan.html)
+// and from a static server on 127.0.0.1 (index.html), compared with the
+// native program's headless front end on the same files.
+//
+// Environment: PC_WEB_DIR (the built page), PC_NATIVE_ZORIVAN (the native
+// program, for the reference snaps and dumps), PC_SOURCE_DIR (samples/),
+// PC_TEST_OUT (where screenshots of the page are left for a person to see).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync, statSync, linkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, extname } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { Browser } from './chromium.mjs';
+import { decodePng, firstDifference } from './png.mjs';
+
+const WEB = process.env.PC_WEB_DIR;
+const NATIVE = process.env.PC_NATIVE_ZORIVAN;
+const SAMPLES = join(process.env.PC_SOURCE_DIR, 'samples');
+const OUT = process.env.PC_TEST_OUT || tmpdir();
+assert.ok(WEB && existsSync(join(WEB, 'index.html')), 'PC_WEB_DIR must hold the built page');
+assert.ok(NATIVE && existsSync(NATIVE), 'PC_NATIVE_ZORIVAN must name the native zorivan');
+
+const work = mkdtempSync(join(tmpdir(), 'zorivan-page-test-'));
+let browser, server, origin;
+
+// The native program on `dir` as drive C: (its current directory), headless,
+// playing `script`: its standard output.
+function native(dir, script, args = ['.']) {
+  const keys = join(work, 'keys-' + Math.random().toString(36).slice(2));
+  writeFileSync(keys, script);
+  const r = spawnSync(NATIVE, args, {
+    cwd: dir, encoding: 'utf8',
+    env: { ...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_DRIVES: 'C=' + dir },
+  });
+  assert.equal(r.error, undefined);
+  return r.stdout;
+}
+
+// The 26 lines of the first dump in headless output.
+function firstDump(stdout) {
+  return stdout.split('\n').slice(0, 26).join('\n') + '\n';
+}
+
+function copySamples(name) {
+  const dir = join(work, name);
+  cpSync(SAMPLES, dir, { recursive: true });
+  return dir;
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+function serve() {
+  // The page's files, and the samples under /plots/ (for ?pictures=).
+  server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.startsWith('/plots/') ? join(SAMPLES, path.slice(7)) : join(WEB, path === '/' ? 'index.html' : path);
+    if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'content-type': types[extname(file)] || 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    origin = 'http://127.0.0.1:' + server.address().port;
+    resolve();
+  }));
+}
+
+before(async () => {
+  await serve();
+  browser = await Browser.launch();
+});
+after(async () => {
+  await browser?.close();
+  await new Promise((resolve) => server ? server.close(resolve) : resolve());
+  rmSync(work, { recursive: true, force: true });
+});
+
+const fileUrl = (query) => pathToFileURL(join(WEB, 'zorivan.html')).href + query;
+const httpUrl = (query) => origin + '/index.html' + query;
+
+async function open(url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  return page;
+}
+async function closePage(page, shot) {
+  if (shot) writeFileSync(join(OUT, shot), await page.screenshot());
+  await browser.send('Target.closeTarget', { targetId: page.targetId });
+}
+const settled = (page) => page.eval('zorivanPage.settled()');
+const screenText = (page) => page.eval('zorivanPage.screenText()');
+
+const KEYS = {
+  F1: ['F1', 'F1', 112], F3: ['F3', 'F3', 114], Esc: ['Escape', 'Escape', 27],
+  q: ['q', 'KeyQ', 81, 0, 'q'], Enter: ['Enter', 'Enter', 13, 0, '\r'],
+};
+async function press(page, name) {
+  await page.key(...KEYS[name]);
+  return settled(page);
+}
+
+async function framePixels(page) {
+  const f = await page.eval('zorivanPage.framePixels()');
+  assert.ok(f, 'the page has painted a picture');
+  return { width: f.width, height: f.height, rgba: Buffer.from(f.rgba, 'base64') };
+}
+
+// How many canvas pixels are not black: the picture reached the visible canvas.
+const litCanvasPixels = (page) => page.eval(`(() => {
+  const c = document.getElementById('canvas');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) n++;
+  return n;
+})()`);
+
+async function setFiles(page, inputId, paths) {
+  const { result } = await page.send('Runtime.evaluate', { expression: `document.getElementById('${inputId}')` });
+  await page.send('DOM.setFileInputFiles', { objectId: result.objectId, files: paths });
+}
+
+test('?demo from disk shows the home screen of the samples, as the native program does', async () => {
+  const page = await open(fileUrl('?demo'));
+  assert.equal(await settled(page), 'running');
+  const expected = firstDump(native(copySamples('home'), 'dump q'));
+  assert.equal(await screenText(page), expected);
+  assert.ok(await litCanvasPixels(page) > 10000, 'the home screen is on the canvas');
+  await closePage(page, 'page-home-file.png');
+});
+
+test('?demo over http: F3 puts on the canvas the pixels of the headless snap', async () => {
+  const dir = copySamples('f3');
+  native(dir, 'F3 snap f3.png Esc q');
+  const snap = decodePng(readFileSync(join(dir, 'f3.png')));
+  const page = await open(httpUrl('?demo'));
+  assert.equal(await settled(page), 'running');
+  assert.equal(await press(page, 'F3'), 'running');
+  assert.equal(firstDifference(await framePixels(page), snap), null);
+  assert.ok(await litCanvasPixels(page) > 10000, 'the picture is on the canvas');
+  await closePage(page, 'page-f3-http.png');
+});
+
+test('a file given through the file input loads into a slot and shows; Save PNG gives the snap', async () => {
+  const dir = mkdtempSync(join(work, 'input-'));
+  cpSync(join(SAMPLES, 'vga.cmp'), join(dir, 'vga.cmp'));
+  cpSync(join(SAMPLES, 'environ.par'), join(dir, 'environ.par'));
+  native(dir, 'F1 snap f1.png Esc q');
+  const snap = decodePng(readFileSync(join(dir, 'f1.png')));
+
+  const page = await open(fileUrl(''));
+  assert.equal(await settled(page), 'idle');
+  await setFiles(page, 'files', [join(dir, 'vga.cmp'), join(dir, 'environ.par')]);
+  assert.equal(await settled(page), 'running');
+  const home = (await screenText(page)).split('\n');
+  assert.equal(home[7], 'F 1    C:\\VGA.CMP');
+  assert.equal(await press(page, 'F1'), 'running');
+  assert.equal(firstDifference(await framePixels(page), snap), null);
+
+  const downloads = mkdtempSync(join(work, 'downloads-'));
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  const done = browser.event('Browser.downloadProgress', undefined, (p) => p.state === 'completed');
+  await page.eval(`document.getElementById('save-png').click()`);
+  await done;
+  const saved = readdirSync(downloads);
+  assert.deepEqual(saved, ['zorivan.png']);
+  assert.equal(firstDifference(decodePng(readFileSync(join(downloads, saved[0]))), snap), null);
+  await closePage(page, 'page-file-input.png');
+});
+
+for (const key of ['Esc', 'q']) {
+  test(`${key} on the home screen ends the run and the page says so`, async () => {
+    const page = await open(fileUrl('?demo'));
+    assert.equal(await settled(page), 'running');
+    let state = await press(page, key);
+    if (state === 'running') state = await press(page, key === 'Esc' ? 'Esc' : 'q');
+    assert.equal(state, 'ended');
+    assert.equal(await page.eval('zorivanPage.exitCode()'), 0);
+    assert.match(await page.eval('zorivanPage.status()'), /ZORIVAN has ended \(exit code 0\)/);
+    await closePage(page, key === 'q' ? 'page-ended.png' : undefined);
+  });
+}
+
+test('?pictures= over http loads the named files into the slots in order', async () => {
+  const page = await open(httpUrl('?pictures=plots/movie/frame02.cmp,plots/vga.pic'));
+  assert.equal(await settled(page), 'running');
+  const home = (await screenText(page)).split('\n');
+  assert.equal(home[7], 'F 1    C:\\FRAME02.CMP');
+  assert.equal(home[8], 'F 2    C:\\VGA.PIC');
+  await closePage(page);
+});
+
+test('?pictures= from disk says it needs http, and the page stays usable', async () => {
+  const page = await open(fileUrl('?pictures=vga.pic'));
+  assert.equal(await settled(page), 'idle');
+  assert.match(await page.eval('zorivanPage.status()'), /needs the page served over http/);
+  await closePage(page);
+});
+
+test('keys= plays a key script after the start', async () => {
+  const dir = copySamples('keys');
+  const expected = native(dir, 'F3 Esc dump q').split('\n').slice(0, 26).join('\n') + '\n';
+  const page = await open(fileUrl('?demo&keys=' + encodeURIComponent('F3 Esc dump')));
+  assert.equal(await settled(page), 'running');
+  assert.equal(await page.eval('zorivanPage.output()'), expected);
+  await closePage(page);
+});
