@@ -12,9 +12,13 @@ CLANG_BUILD ?= build/clang
 setup:
 	@bash scripts/setup.sh
 
+# `make run` and `make install` build the programs and what they install, not
+# the tests and benchmarks: those are built by `make test` and `make bench`.
+PROGRAMS ?= zorivan korblane trazconv
+
 build: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 run: build
 	cd samples && ../$(BUILD)/src/zorivan . $(PICTURES)
@@ -60,6 +64,7 @@ fuzz-minimise: setup
 	bash fuzz/run.sh minimise $(FUZZ_BUILD)
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 # Installs the programs, manual pages, desktop entry, MIME types, completion and
@@ -67,8 +72,9 @@ bench: build
 PREFIX ?= /usr/local
 .PHONY: install deb
 install: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target package_files
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # The Debian package build/zorivan_<version>_<arch>.deb, for /usr, built with

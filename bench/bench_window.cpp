@@ -17,8 +17,9 @@
 #include "picture_maker/canvas.h"
 #include "picture_maker/plot.h"
 #include "platform/frontend/headless/headless.h"
+#include "platform/frontend/raster/text_raster.h"
+#include "platform/frontend/window/font_file.h"
 #include "platform/frontend/window/sdl_display.h"
-#include "platform/frontend/window/text_raster.h"
 #include "platform/frontend/window/window_front_end.h"
 #include "viewer/display/movie.h"
 #include "viewer/shell/viewer_state.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-using pc::window::Rect;
-using pc::window::Size;
+using pc::raster::Rect;
+using pc::raster::Size;
 
 constexpr int kFiles = 100;
 // Frames a movie run shows: a hundred passes through the files, a fraction
@@ -48,11 +49,11 @@ std::unique_ptr<pc::window::SdlDisplay> OffscreenDisplay(Size size) {
   return display;
 }
 
-const pc::window::PcFont& Font() {
-  static const pc::window::PcFont font = [] {
+const pc::raster::PcFont& Font() {
+  static const pc::raster::PcFont font = [] {
     std::string error;
     return pc::window::LoadPsfFont(pc::window::kDefaultFontPath, error)
-        .value_or(pc::window::PcFont{});
+        .value_or(pc::raster::PcFont{});
   }();
   return font;
 }
@@ -113,7 +114,7 @@ void BM_PresentTextScreen(benchmark::State& state) {
   for (auto _ : state) {
     // A full screen each time: drawn from the cells, uploaded, scaled, presented.
     screen.At(0, 0).character ^= 1;
-    pc::window::DrawTextScreen(screen, Font(), true, frame);
+    pc::raster::DrawTextScreen(screen, Font(), true, frame);
     display->Draw(frame, Rect{0, 0, frame.width, frame.height});
   }
 }

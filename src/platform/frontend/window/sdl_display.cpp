@@ -52,8 +52,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
   if (size.width <= 0 || size.height <= 0) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-      usable = SDL_Rect{0, 0, kBaseWindow.width, kBaseWindow.height};
-    size = StartWindowSize(Size{usable.w, usable.h});
+      usable = SDL_Rect{0, 0, raster::kBaseWindow.width, raster::kBaseWindow.height};
+    size = raster::StartWindowSize(Size{usable.w, usable.h});
   }
   display->window_ =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -115,7 +115,7 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   const Size output = OutputSize();
   const Size picture{frame.width, frame.height};
-  const Rect place = PictureRect(picture, frame.aspect_x, frame.aspect_y, output);
+  const Rect place = raster::PictureRect(picture, frame.aspect_x, frame.aspect_y, output);
   if (place.width <= 0 || place.height <= 0) {
     SDL_RenderClear(renderer_);
   } else {

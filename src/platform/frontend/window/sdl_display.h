@@ -10,9 +10,12 @@
 #include <string>
 
 #include "platform/adapter/adapter.h"
-#include "platform/frontend/window/geometry.h"
+#include "platform/frontend/raster/geometry.h"
 
 namespace pc::window {
+
+using raster::Rect;
+using raster::Size;
 
 struct DisplayOptions {
   std::string title = "zorivan";  // the window's title

@@ -8,7 +8,8 @@
 #include <iostream>
 
 #include "platform/frontend/headless/screen_output.h"
-#include "platform/frontend/window/text_raster.h"
+#include "platform/frontend/raster/text_raster.h"
+#include "platform/frontend/window/font_file.h"
 #include "platform/frontend/window/window.h"
 #include "platform/machine/machine.h"
 
@@ -29,7 +30,7 @@ std::string ScreenshotName(std::uint64_t number, VideoMode mode) {
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(std::unique_ptr<SdlDisplay> display, const PcFont& font,
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<SdlDisplay> display, const raster::PcFont& font,
                                WindowOptions options, std::ostream& out)
     : display_(std::move(display)), font_(font), options_(std::move(options)), out_(out) {}
 
@@ -160,12 +161,12 @@ void WindowFrontEnd::HandleEvent(Machine& machine, const SDL_Event& event) {
       return;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
-      for (const WindowKey& key : keys_.Map(event)) {
-        if (key.kind == WindowKey::Kind::kToggleFullScreen) {
+      for (const raster::PcKey& key : keys_.Map(event)) {
+        if (key.kind == raster::PcKey::Kind::kToggleFullScreen) {
           if (display_ != nullptr) display_->ToggleFullScreen();
           repaint_ = true;
         } else {
-          Deliver(key, machine.keyboard);
+          raster::Deliver(key, machine.keyboard);
         }
       }
       return;
@@ -184,7 +185,7 @@ void WindowFrontEnd::Closed(Machine& machine) {
 bool WindowFrontEnd::CursorPhaseOn(const Machine& machine) const {
   // The cursor blinks while the window has the keyboard; otherwise it stays
   // on, and an idle program in a window in the background wakes for nothing.
-  return !focused_ || (machine.clock.now_ms / kCursorBlinkMs) % 2 == 0;
+  return !focused_ || (machine.clock.now_ms / raster::kCursorBlinkMs) % 2 == 0;
 }
 
 int WindowFrontEnd::NextWakeMs(const Machine& machine) const {
@@ -192,7 +193,7 @@ int WindowFrontEnd::NextWakeMs(const Machine& machine) const {
   const std::uint64_t now = machine.clock.now_ms;
   if (focused_ && !minimized_ && !closed_ && machine.adapter.mode() == VideoMode::kText &&
       machine.screen.cursor_visible) {
-    wake_ms = static_cast<int>(kCursorBlinkMs - now % kCursorBlinkMs);
+    wake_ms = static_cast<int>(raster::kCursorBlinkMs - now % raster::kCursorBlinkMs);
   }
   if (dirty_) {
     const std::uint64_t due = last_draw_ms_ + present_interval_ms_;
@@ -212,11 +213,11 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
   if (!dirty_ && !repaint_ && !blink) return;
   if (paced && !repaint_ && presents_ > 0 && now < last_draw_ms_ + present_interval_ms_) return;
 
-  Rect changed;
-  if (dirty_ || repaint_ || !text || shown_.width != kTextWidth) {
+  raster::Rect changed;
+  if (dirty_ || repaint_ || !text || shown_.width != raster::kTextWidth) {
     Frame frame;
     if (text) {
-      DrawTextScreen(machine.screen, font_, cursor_on, frame);
+      raster::DrawTextScreen(machine.screen, font_, cursor_on, frame);
     } else {
       frame = machine.adapter.Render();
     }
@@ -227,14 +228,15 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
     const bool same = SameFrame(frame, shown_);
     if (same && !repaint_) return;
     if (!same) {
-      changed = Rect{0, 0, frame.width, frame.height};
+      changed = raster::Rect{0, 0, frame.width, frame.height};
       shown_ = std::move(frame);
     }
   } else {
     // Only the cursor blinked: its cell alone is drawn and uploaded again.
     const int column = machine.screen.cursor_column, row = machine.screen.cursor_row;
-    DrawTextCell(machine.screen, font_, column, row, cursor_on, shown_);
-    changed = Rect{column * kGlyphWidth, row * kGlyphHeight, kGlyphWidth, kGlyphHeight};
+    raster::DrawTextCell(machine.screen, font_, column, row, cursor_on, shown_);
+    changed = raster::Rect{column * raster::kGlyphWidth, row * raster::kGlyphHeight,
+                            raster::kGlyphWidth, raster::kGlyphHeight};
   }
   repaint_ = false;
 

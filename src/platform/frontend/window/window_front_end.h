@@ -11,7 +11,7 @@
 #include "platform/adapter/adapter.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/window/key_map.h"
-#include "platform/frontend/window/psf_font.h"
+#include "platform/frontend/raster/psf_font.h"
 #include "platform/frontend/window/sdl_display.h"
 
 namespace pc::window {
@@ -37,8 +37,8 @@ inline constexpr std::uint64_t kEventPollMs = 4;
 
 class WindowFrontEnd : public FrontEnd {
  public:
-  WindowFrontEnd(std::unique_ptr<SdlDisplay> display, const PcFont& font, WindowOptions options,
-                 std::ostream& out);
+  WindowFrontEnd(std::unique_ptr<SdlDisplay> display, const raster::PcFont& font,
+                 WindowOptions options, std::ostream& out);
 
   void Start(Machine& machine) override;
   void WaitForKey(Machine& machine) override;
@@ -72,7 +72,7 @@ class WindowFrontEnd : public FrontEnd {
   void Closed(Machine& machine);
 
   std::unique_ptr<SdlDisplay> display_;
-  PcFont font_;
+  raster::PcFont font_;
   WindowOptions options_;
   std::ostream& out_;
   KeyMapper keys_;

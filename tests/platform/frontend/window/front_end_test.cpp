@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/frontend/window/text_raster.h"
+#include "platform/frontend/raster/text_raster.h"
 #include "platform/frontend/window/window_test_support.h"
 #include "viewer/shell/startup.h"
 
@@ -100,7 +100,7 @@ TEST_F(WindowFrontEndTest, Presents_OnlyWhenTheScreenChanged) {
   m().ReadKey();
   EXPECT_EQ(rig_.front_end->presents(), start + 1);
   Frame raster;
-  DrawTextScreen(m().screen, TestFont(), false, raster);
+  raster::DrawTextScreen(m().screen, TestFont(), false, raster);
   // 640 x 400 in 640 x 480: the top-left cell's first rows as drawn.
   EXPECT_EQ(PixelAt(rig_.front_end->last_drawn(), 0, 0), PixelAt(raster, 0, 0));
   EXPECT_EQ(PixelAt(rig_.front_end->last_drawn(), 639, 479), PixelAt(raster, 639, 399));

@@ -1,4 +1,4 @@
-// The key table: SDL events, as the desktop sends them, to PC keys.
+// SDL events, as the desktop sends them, to PC keys through the key rules.
 #include "platform/frontend/window/key_map.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 namespace pc::window {
 namespace {
 
-using Kind = WindowKey::Kind;
+using raster::PcKey;
+using Kind = PcKey::Kind;
 
 SDL_Event KeyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE, bool repeat = false) {
   SDL_Event event{};
@@ -27,14 +28,14 @@ SDL_Event Text(const char* utf8) {
   return event;
 }
 
-WindowKey Char(std::uint8_t c) { return {Kind::kChar, c}; }
-WindowKey Ext(std::uint8_t scan) { return {Kind::kExtended, scan}; }
-const WindowKey kBreak{Kind::kCtrlBreak, 0};
-const WindowKey kFull{Kind::kToggleFullScreen, 0};
+PcKey Char(std::uint8_t c) { return {Kind::kChar, c}; }
+PcKey Ext(std::uint8_t scan) { return {Kind::kExtended, scan}; }
+const PcKey kBreak{Kind::kCtrlBreak, 0};
+const PcKey kFull{Kind::kToggleFullScreen, 0};
 
-std::string Show(const std::vector<WindowKey>& keys) {
+std::string Show(const std::vector<PcKey>& keys) {
   std::string text;
-  for (const WindowKey& key : keys)
+  for (const PcKey& key : keys)
     text += std::to_string(static_cast<int>(key.kind)) + ":" + std::to_string(key.code) + " ";
   return text;
 }
@@ -42,7 +43,7 @@ std::string Show(const std::vector<WindowKey>& keys) {
 struct Case {
   const char* what;
   SDL_Event event;
-  std::vector<WindowKey> expected;
+  std::vector<PcKey> expected;
 };
 
 TEST(KeyMapTest, SingleEvents_ToPcKeys) {
@@ -93,16 +94,6 @@ TEST(KeyMapTest, SingleEvents_ToPcKeys) {
       {"AltGr-7 types its text instead", KeyDown(SDLK_7, KMOD_RALT), {}},
       {"plain letter types by text", KeyDown(SDLK_q), {}},
       {"Shift alone", KeyDown(SDLK_LSHIFT, KMOD_LSHIFT), {}},
-      {"text q", Text("q"), {Char('q')}},
-      {"text space", Text(" "), {Char(' ')}},
-      {"text question mark", Text("?"), {Char('?')}},
-      {"text e acute", Text("\xC3\xA9"), {Char(130)}},
-      {"text pound sign", Text("\xC2\xA3"), {Char(156)}},
-      {"text box line", Text("\xE2\x94\x82"), {Char(179)}},
-      {"text two characters", Text("ab"), {Char('a'), Char('b')}},
-      {"text outside the code page", Text("\xE2\x82\xAC"), {}},
-      {"text emoji", Text("\xF0\x9F\x98\x80"), {}},
-      {"text broken UTF-8", Text("\xC3"), {}},
   };
   for (const Case& c : cases) {
     KeyMapper mapper;
@@ -114,7 +105,7 @@ TEST(KeyMapTest, Sequences_PrefixesAndTextAfterTakenKeys) {
   struct Sequence {
     const char* what;
     std::vector<SDL_Event> events;
-    std::vector<WindowKey> expected;
+    std::vector<PcKey> expected;
   };
   const Sequence sequences[] = {
       {"Alt-f then 3 is F3",
@@ -143,27 +134,12 @@ TEST(KeyMapTest, Sequences_PrefixesAndTextAfterTakenKeys) {
   };
   for (const Sequence& s : sequences) {
     KeyMapper mapper;
-    std::vector<WindowKey> got;
+    std::vector<PcKey> got;
     for (const SDL_Event& event : s.events) {
-      for (const WindowKey& key : mapper.Map(event)) got.push_back(key);
+      for (const PcKey& key : mapper.Map(event)) got.push_back(key);
     }
     EXPECT_EQ(Show(got), Show(s.expected)) << s.what;
   }
-}
-
-TEST(KeyMapTest, Deliver_FillsTheBiosBuffer) {
-  Keyboard keyboard;
-  Deliver(Char('q'), keyboard);
-  Deliver(Ext(61), keyboard);
-  Deliver(kFull, keyboard);
-  EXPECT_EQ(keyboard.Size(), 3u);
-  EXPECT_EQ(keyboard.Take(), 'q');
-  EXPECT_EQ(keyboard.Take(), 0);
-  EXPECT_EQ(keyboard.Take(), 61);
-  EXPECT_FALSE(keyboard.CtrlBreakPending());
-  Deliver(kBreak, keyboard);
-  EXPECT_TRUE(keyboard.CtrlBreakPending());
-  EXPECT_FALSE(keyboard.Available());
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/frontend/window/geometry.h"
-#include "platform/frontend/window/text_raster.h"
+#include "platform/frontend/raster/geometry.h"
+#include "platform/frontend/raster/text_raster.h"
 #include "platform/frontend/window/window_test_support.h"
 
 namespace pc::window {
@@ -100,7 +100,7 @@ TEST(RenderReadbackTest, EveryModeInSeveralWindows_EveryPixelShownAt4To3) {
       display->Draw(frame, Rect{0, 0, picture.width, picture.height}, &drawn);
       ASSERT_EQ(drawn.width, window_size.width);
       ASSERT_EQ(drawn.height, window_size.height);
-      const Rect rect = PictureRect(picture, 4, 3, window_size);
+      const Rect rect = raster::PictureRect(picture, 4, 3, window_size);
       std::vector<int> columns, rows;
       ASSERT_TRUE(Decode(drawn, rect, columns, rows)) << what;
       ExpectEvenCover(columns, picture.width, what.c_str());
@@ -202,7 +202,7 @@ TEST(RenderReadbackTest, TextScreenIn640x480_EachRowARowOfTheTextRaster) {
   m.screen.cursor_visible = false;  // the blink would depend on the clock
   m.front_end->Start(m);
   Frame raster;
-  DrawTextScreen(m.screen, TestFont(), false, raster);
+  raster::DrawTextScreen(m.screen, TestFont(), false, raster);
   const Frame& drawn = rig.front_end->last_drawn();
   ASSERT_EQ(drawn.width, 640);
   ASSERT_EQ(drawn.height, 480);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/frontend/headless/headless.h"
-#include "platform/frontend/window/psf_font.h"
+#include "platform/frontend/window/font_file.h"
 #include "platform/frontend/window/sdl_display.h"
 #include "platform/frontend/window/window_front_end.h"
 #include "platform/machine/machine.h"
@@ -29,12 +29,12 @@ inline std::unique_ptr<SdlDisplay> OpenTestDisplay(Size size) {
   return display;
 }
 
-inline const PcFont& TestFont() {
-  static const PcFont font = [] {
+inline const raster::PcFont& TestFont() {
+  static const raster::PcFont font = [] {
     std::string error;
     auto loaded = LoadPsfFont(kDefaultFontPath, error);
     if (!loaded) ADD_FAILURE() << error;
-    return loaded.value_or(PcFont{});
+    return loaded.value_or(raster::PcFont{});
   }();
   return font;
 }

@@ -1,10 +1,10 @@
 // Scaling geometry of the window.
-#include "platform/frontend/window/geometry.h"
+#include "platform/frontend/raster/geometry.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace pc::window {
+namespace pc::raster {
 namespace {
 
 // `fitted` window pixels for `source` picture pixels: the nearest whole
@@ -49,4 +49,4 @@ Size StartWindowSize(Size usable) {
   return Size{std::max(fitted.width, 1), std::max(fitted.height, 1)};
 }
 
-}  // namespace pc::window
+}  // namespace pc::raster

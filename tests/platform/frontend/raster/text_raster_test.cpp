@@ -1,9 +1,9 @@
 // Text cells as pixels: glyphs, colours and the cursor.
-#include "platform/frontend/window/text_raster.h"
+#include "platform/frontend/raster/text_raster.h"
 
 #include <gtest/gtest.h>
 
-namespace pc::window {
+namespace pc::raster {
 namespace {
 
 // A font whose glyph N has row y set to N ^ y, so every pixel is known.
@@ -113,4 +113,4 @@ TEST(TextRasterTest, DrawTextCell_MatchesWholeScreenDrawing) {
 }
 
 }  // namespace
-}  // namespace pc::window
+}  // namespace pc::raster

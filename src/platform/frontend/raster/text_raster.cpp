@@ -1,9 +1,9 @@
 // Text cells to pixels.
-#include "platform/frontend/window/text_raster.h"
+#include "platform/frontend/raster/text_raster.h"
 
 #include <cstring>
 
-namespace pc::window {
+namespace pc::raster {
 
 std::array<std::uint8_t, 3> TextColour(int index) {
   static constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{
@@ -61,4 +61,4 @@ void DrawTextScreen(const TextScreen& screen, const PcFont& font, bool cursor_on
   }
 }
 
-}  // namespace pc::window
+}  // namespace pc::raster

@@ -1,5 +1,7 @@
-// The PC's 8 x 16 text font, read from a PSF console font (versions 1 and
-// 2, plain or gzip-compressed) and arranged in code page 437 order.
+// The PC's 8 x 16 text font, parsed from the bytes of a PSF console font
+// (versions 1 and 2) and arranged in code page 437 order. Reading a file,
+// and unpacking a compressed one, is the host's business (the window's
+// font_file.h).
 #pragma once
 
 #include <array>
@@ -8,10 +10,7 @@
 #include <span>
 #include <string>
 
-namespace pc::window {
-
-// The font Debian's console-data package ships: 256 glyphs of 8 x 16 in PC order.
-inline constexpr const char* kDefaultFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
+namespace pc::raster {
 
 inline constexpr int kGlyphWidth = 8;
 inline constexpr int kGlyphHeight = 16;
@@ -28,7 +27,4 @@ struct PcFont {
 // and there are at least 256 of them.
 std::optional<PcFont> ParsePsf(std::span<const std::uint8_t> bytes, std::string& error);
 
-// Reads and parses the font file at `path` (gzip-compressed or not).
-std::optional<PcFont> LoadPsfFont(const std::string& path, std::string& error);
-
-}  // namespace pc::window
+}  // namespace pc::raster

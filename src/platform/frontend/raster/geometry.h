@@ -2,7 +2,7 @@
 // letterboxed, at whole scale factors where they come close.
 #pragma once
 
-namespace pc::window {
+namespace pc::raster {
 
 struct Rect {
   int x = 0;
@@ -39,4 +39,4 @@ inline constexpr int kTitleBarAllowance = 40;
 // largest 4:3 that fits.
 Size StartWindowSize(Size usable);
 
-}  // namespace pc::window
+}  // namespace pc::raster

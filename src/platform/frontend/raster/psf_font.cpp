@@ -1,17 +1,14 @@
 // PSF console fonts: the header, the glyph bitmaps, and the optional Unicode
 // table that says which character each glyph draws.
-#include "platform/frontend/window/psf_font.h"
+#include "platform/frontend/raster/psf_font.h"
 
-#include <zlib.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <map>
-#include <vector>
 
 #include "platform/pc/pc.h"
 
-namespace pc::window {
+namespace pc::raster {
 namespace {
 
 // PSF version 1: two magic bytes, a mode byte and the glyph height.
@@ -28,9 +25,6 @@ constexpr std::size_t kPsf2HeaderBytes = 32;
 constexpr std::uint32_t kPsf2HasTable = 0x01;
 constexpr std::uint8_t kPsf2Separator = 0xFF;
 constexpr std::uint8_t kPsf2SequenceStart = 0xFE;
-
-// No console font comes near this; it keeps a bad file from filling memory.
-constexpr std::size_t kMaxFontBytes = 4 * 1024 * 1024;
 
 std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint32_t>(bytes[offset]) |
@@ -175,38 +169,4 @@ std::optional<PcFont> ParsePsf(std::span<const std::uint8_t> bytes, std::string&
   return Arrange(bitmaps, glyph_count, glyph_of);
 }
 
-std::optional<PcFont> LoadPsfFont(const std::string& path, std::string& error) {
-  // zlib reads gzip files and passes other files through unchanged.
-  errno = 0;
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = "font \"" + path + "\" cannot be read" +
-            (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::array<std::uint8_t, 16384> chunk{};
-  int got = 0;
-  while ((got = gzread(file, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0 &&
-         bytes.size() <= kMaxFontBytes) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-  }
-  if (got < 0) {
-    int code = Z_OK;
-    const char* message = gzerror(file, &code);
-    error = "font \"" + path +
-            "\" cannot be read: " + (code == Z_ERRNO ? std::strerror(errno) : message);
-    gzclose(file);
-    return std::nullopt;
-  }
-  gzclose(file);
-  if (bytes.size() > kMaxFontBytes) {
-    error = "font \"" + path + "\": too large for a console font";
-    return std::nullopt;
-  }
-  auto font = ParsePsf(bytes, error);
-  if (!font) error = "font \"" + path + "\": " + error;
-  return font;
-}
-
-}  // namespace pc::window
+}  // namespace pc::raster

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "platform/adapter/adapter.h"
-#include "platform/frontend/window/psf_font.h"
+#include "platform/frontend/raster/psf_font.h"
 #include "platform/pc/pc.h"
 
-namespace pc::window {
+namespace pc::raster {
 
 // 640 x 400: 80 columns of 8 pixels, 25 rows of 16.
 inline constexpr int kTextWidth = kTextColumns * kGlyphWidth;
@@ -37,4 +37,4 @@ void DrawTextScreen(const TextScreen& screen, const PcFont& font, bool cursor_on
 void DrawTextCell(const TextScreen& screen, const PcFont& font, int column, int row, bool cursor_on,
                   Frame& frame);
 
-}  // namespace pc::window
+}  // namespace pc::raster

@@ -1,9 +1,9 @@
 // Where each mode's picture goes in windows of several sizes.
-#include "platform/frontend/window/geometry.h"
+#include "platform/frontend/raster/geometry.h"
 
 #include <gtest/gtest.h>
 
-namespace pc::window {
+namespace pc::raster {
 namespace {
 
 struct PlaceCase {
@@ -85,4 +85,4 @@ TEST(GeometryTest, StartWindowSize_TwiceWhereItFitsElseOnce) {
 }
 
 }  // namespace
-}  // namespace pc::window
+}  // namespace pc::raster
