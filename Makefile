@@ -7,7 +7,7 @@ TEST_BUILD ?= build/asan
 # benchmarks included, so that every program of the tree is compiled.
 CLANG_BUILD ?= build/clang
 
-.PHONY: setup build run test bench clean fuzz fuzz-minimise web web-test
+.PHONY: setup build run test bench clean fuzz fuzz-minimise web web-test bench-web
 
 setup:
 	@bash scripts/setup.sh
@@ -51,6 +51,14 @@ web-test: web
 	  -DPC_NATIVE_ZORIVAN=$(abspath $(TEST_BUILD))/src/zorivan >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS)
 	cd $(WEB_BUILD) && $(WEB_ENV) ctest --output-on-failure -j 1
+
+# The page's figures (bench/web): page ready, key to paint, the hosted build's
+# size, and a long key script in Node under WebAssembly against the native
+# program of BUILD.
+bench-web: web build
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS) --target zorivan
+	node --experimental-websocket --no-warnings bench/web/bench_page.mjs $(abspath $(WEB_DIR)) \
+	  $(abspath $(WEB_BUILD))/src/zorivan.js $(abspath $(BUILD))/src/zorivan $(abspath samples)
 
 # The libFuzzer targets of fuzz/, built with clang: each runs SECONDS, two at a
 # time; new corpus entries stay in fuzz/corpus/<target>.

@@ -44,6 +44,7 @@
   // rest of the way, so that one-pixel lines stay even at any page size.
   function blit() {
     paintPending = false;
+    lastBlitAt = performance.now();
     const dpr = window.devicePixelRatio || 1;
     const box = canvas.getBoundingClientRect();
     const outW = Math.max(1, Math.round(box.width * dpr));
@@ -72,12 +73,22 @@
     lastPaint = { width: frameCanvas.width, height: frameCanvas.height };
     if (timing.keyAt) { timing.keyToPaint.push(performance.now() - timing.keyAt); timing.keyAt = 0; }
     if (!timing.firstPaintAt) timing.firstPaintAt = performance.now();
+    const p = paintWaiters;
+    paintWaiters = [];
+    for (const resolve of p) resolve(lastPaint);
     settle();
   }
+  // A picture goes to the canvas at once when none went in the last frame
+  // (a key's answer is not held back), else at the next refresh, so that a
+  // movie that draws faster than the screen shows every refresh's last one.
+  let lastBlitAt = -1e9;
   function schedulePaint() {
-    if (!paintPending) { paintPending = true; requestAnimationFrame(blit); }
+    if (paintPending) return;
+    if (performance.now() - lastBlitAt >= 15) { blit(); return; }
+    paintPending = true;
+    requestAnimationFrame(blit);
   }
-  window.addEventListener('resize', schedulePaint);
+  window.addEventListener('resize', () => requestAnimationFrame(blit));
 
   function imageFrom(ptr, width, height) {
     return new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, width * height * 4).slice(), width, height);
@@ -106,6 +117,7 @@
   // screen is on the canvas" and for the end of a run.
   let waitingForKey = false;
   let reading = 0;  // file inputs and drops still being read
+  let paintWaiters = [];
   let waiters = [];
   function settle() {
     const ready = reading === 0 &&
@@ -237,8 +249,14 @@
     return relative.split(/[\\/]/).filter((p) => p && p !== '.' && p !== '..').join('/');
   }
 
-  // Adds {path, bytes} entries to drive C:; returns a summary for the status.
-  function addFiles(entries) {
+  // An entry of files to add: its path under C:, its size, and how to read it
+  // (a file the cap refuses is never read).
+  function entryOf(path, size, read) { return { path, size, read }; }
+  function bytesEntry(path, bytes) { return entryOf(path, bytes.length, async () => bytes); }
+  function fileEntry(path, file) { return entryOf(path, file.size, async () => new Uint8Array(await file.arrayBuffer())); }
+
+  // Adds entries to drive C:; returns a summary for the status.
+  async function addFiles(entries) {
     const refused = [];
     let added = 0, environ = false;
     // The shallowest environ.par is the configuration (a dropped folder's
@@ -247,16 +265,17 @@
     for (const e of entries) {
       const rel = cleanPath(e.path);
       if (/^(.*\/)?environ\.par$/i.test(rel) && (!config || rel.split('/').length < config.depth)) {
-        config = { depth: rel.split('/').length, bytes: e.bytes };
+        config = { depth: rel.split('/').length, entry: e };
       }
     }
-    if (config) { environ = true; setEnviron(config.bytes, true); }
-    for (const { path, bytes } of entries) {
-      const rel = cleanPath(path);
+    if (config) { environ = true; setEnviron(await config.entry.read(), true); }
+    for (const e of entries) {
+      const rel = cleanPath(e.path);
       if (!rel) continue;
       const target = DRIVE + '/' + rel;
       const replaced = fileSize(target);
-      if (driveBytes - replaced + bytes.length > MAX_BYTES) { refused.push(rel + ' (' + mib(bytes.length) + ')'); continue; }
+      if (driveBytes - replaced + e.size > MAX_BYTES) { refused.push(rel + ' (' + mib(e.size) + ')'); continue; }
+      const bytes = await e.read();
       ensureDir(target.slice(0, target.lastIndexOf('/')));
       FS.writeFile(target, bytes);
       driveBytes += bytes.length - replaced;
@@ -284,7 +303,7 @@
   async function takeFiles(fileList) {
     const entries = [];
     for (const f of fileList) {
-      entries.push({ path: f.webkitRelativePath || f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+      entries.push(fileEntry(f.webkitRelativePath || f.name, f));
     }
     return entries;
   }
@@ -293,7 +312,7 @@
   async function walk(entry, prefix, out) {
     if (entry.isFile) {
       const file = await new Promise((ok, fail) => entry.file(ok, fail));
-      out.push({ path: prefix + file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+      out.push(fileEntry(prefix + file.name, file));
     } else if (entry.isDirectory) {
       const reader = entry.createReader();
       for (;;) {
@@ -304,11 +323,17 @@
     }
   }
 
-  // Files from an input or a drop: `read` gives their entries.
-  async function filesArrived(read) {
+  // Files from an input or a drop: `read` gives their entries. One batch at
+  // a time, so that the cap holds for drops that overlap.
+  let fileQueue = Promise.resolve();
+  function filesArrived(read) {
     reading++;
+    fileQueue = fileQueue.then(() => takeBatch(read));
+    return fileQueue;
+  }
+  async function takeBatch(read) {
     try {
-      const result = addFiles(await read());
+      const result = await addFiles(await read());
       report(result);
       if ((state === 'idle' || state === 'ended') && (result.added || result.environ)) start();
     } catch (err) {
@@ -375,7 +400,13 @@
 
   // ---- the run ---------------------------------------------------------
   function start() {
-    if (state === 'running') { restartAfterEnd = true; Module._zorivan_end(); wake(); return; }
+    if (state === 'running') {
+      restartAfterEnd = true;
+      waitingForKey = false;
+      Module._zorivan_end();
+      wake();
+      return;
+    }
     state = 'running';
     $('start').textContent = 'Restart';
     $('hint').style.display = 'none';
@@ -443,7 +474,7 @@
         const response = await fetch(url, { credentials: 'same-origin' });
         if (!response.ok) { failed.push(name + ' (' + response.status + ')'); continue; }
         const base = decodeURIComponent(url.pathname.split('/').pop());
-        entries.push({ path: base, bytes: new Uint8Array(await response.arrayBuffer()) });
+        entries.push(bytesEntry(base, new Uint8Array(await response.arrayBuffer())));
         if (!/^environ\.par$/i.test(base)) pictureArgs.push(base);
       } catch (err) { failed.push(name + ' (' + err.message + ')'); }
     }
@@ -459,7 +490,7 @@
     try {
       if (rawParam('demo') !== null) {
         const demo = await loadDemo();
-        addFiles(Object.entries(demo.files).map(([path, b64]) => ({ path, bytes: fromBase64(b64) })));
+        await addFiles(Object.entries(demo.files).map(([path, b64]) => bytesEntry(path, fromBase64(b64))));
         setStatus('The samples are on drive C:.');
         start();
         return;
@@ -467,7 +498,7 @@
       const pictures = rawParam('pictures');
       if (pictures) {
         const { entries, failed } = await fetchPictures(pictures.split(',').map((s) => s.trim()).filter(Boolean));
-        const result = addFiles(entries);
+        const result = await addFiles(entries);
         if (failed.length) setStatus('Not fetched: ' + failed.join(', '), true);
         else report(result);
         start();
@@ -494,6 +525,11 @@
       return { width: d.width, height: d.height, rgba: btoa(s) };
     },
     painted: () => lastPaint,
+    // Resolves at the next picture on the canvas, with its size.
+    // Resolves once the files given so far are on the drive, with the status.
+    filesDone: () => fileQueue.then(() => statusLine.textContent),
+    nextPaint: () => new Promise((resolve) => paintWaiters.push(resolve)),
+    memory: () => $('memory').textContent,
     screenText: () => Module.UTF8ToString(Module._zorivan_screen_text()),
     // Resolves once the program waits for a key with its screen painted, or
     // has ended; gives the state.

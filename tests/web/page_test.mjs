@@ -5,7 +5,7 @@
 // Environment: PC_WEB_DIR (the built page), PC_NATIVE_ZORIVAN (the native
 // program, for the reference snaps and dumps), PC_SOURCE_DIR (samples/),
 // PC_TEST_OUT (where screenshots of the page are left for a person to see).
-import { test, before, after } from 'node:test';
+import { test as nodeTest, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -15,6 +15,9 @@ import { join, extname } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { Browser } from './chromium.mjs';
 import { decodePng, firstDifference } from './png.mjs';
+
+// A hung page fails its test after a minute instead of stalling the run.
+const test = (name, fn) => nodeTest(name, { timeout: 60000 }, fn);
 
 const WEB = process.env.PC_WEB_DIR;
 const NATIVE = process.env.PC_NATIVE_ZORIVAN;
@@ -115,9 +118,39 @@ const litCanvasPixels = (page) => page.eval(`(() => {
   return n;
 })()`);
 
+// Gives `paths` to the file input `inputId` and waits for its change event
+// (a browser reads a directory's names before it fires).
 async function setFiles(page, inputId, paths) {
+  await page.eval(`window.__changed = new Promise((resolve) =>
+    document.getElementById('${inputId}').addEventListener('change', resolve, { once: true })); 1`);
   const { result } = await page.send('Runtime.evaluate', { expression: `document.getElementById('${inputId}')` });
   await page.send('DOM.setFileInputFiles', { objectId: result.objectId, files: paths });
+  await page.eval('window.__changed.then(() => 1)');
+}
+
+// Drops `paths` on the screen as a person's drop would arrive: a drop event
+// whose DataTransfer holds the files. (Headless Chromium carries no drag and
+// drop of host files, so the files come through an input of the test's own.)
+async function dropFiles(page, paths) {
+  await page.eval(`(() => {
+    const input = document.createElement('input');
+    input.type = 'file'; input.multiple = true; input.id = '__drop'; input.style.display = 'none';
+    document.body.appendChild(input);
+    window.__picked = new Promise((resolve) => input.addEventListener('change', resolve, { once: true }));
+    return 1;
+  })()`);
+  const { result } = await page.send('Runtime.evaluate', { expression: `document.getElementById('__drop')` });
+  await page.send('DOM.setFileInputFiles', { objectId: result.objectId, files: paths });
+  await page.eval(`window.__picked.then(() => {
+    const input = document.getElementById('__drop');
+    const data = new DataTransfer();
+    for (const f of input.files) data.items.add(f);
+    input.remove();
+    const screen = document.getElementById('screen');
+    screen.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+    screen.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    return 1;
+  })`);
 }
 
 test('?demo from disk shows the home screen of the samples, as the native program does', async () => {
@@ -203,5 +236,92 @@ test('keys= plays a key script after the start', async () => {
   const page = await open(fileUrl('?demo&keys=' + encodeURIComponent('F3 Esc dump')));
   assert.equal(await settled(page), 'running');
   assert.equal(await page.eval('zorivanPage.output()'), expected);
+  await closePage(page);
+});
+
+// ---- bad input -----------------------------------------------------------
+
+// The dumps (26 lines each) in a run's output.
+function dumps(text) {
+  const lines = text.split('\n');
+  const out = [];
+  for (let i = 0; i + 26 <= lines.length; i += 26) out.push(lines.slice(i, i + 26).join('\n'));
+  return out;
+}
+
+// Opens the page from disk with keys=`script`, gives it `paths` through the
+// input `inputId` and waits until the script has played.
+async function runWithFiles(inputId, paths, script) {
+  const page = await open(fileUrl('?keys=' + encodeURIComponent(script)));
+  assert.equal(await settled(page), 'idle');
+  await setFiles(page, inputId, paths);
+  assert.equal(await settled(page), 'running');
+  return page;
+}
+
+test('a file that is no picture and a 50 MB file: the program says so, as natively, and goes on', async () => {
+  const dir = mkdtempSync(join(work, 'bad-'));
+  cpSync(join(SAMPLES, 'environ.par'), join(dir, 'environ.par'));
+  writeFileSync(join(dir, 'notes.pic'), 'just some notes, not a picture\n');
+  writeFileSync(join(dir, 'big.cmp'), Buffer.alloc(50 * 1024 * 1024));
+  const script = 'Alt-F1 "notes.pic" Enter dump Alt-F2 "big.cmp" Enter dump';
+  const expected = dumps(native(dir, script + ' q')).slice(0, 2);
+  const page = await runWithFiles('files', ['notes.pic', 'big.cmp', 'environ.par'].map((f) => join(dir, f)), script);
+  assert.match(await page.eval('zorivanPage.status()'), /^Added 3 files to drive C:/);
+  const got = dumps(await page.eval('zorivanPage.output()'));
+  assert.deepEqual(got, expected);
+  assert.match(got[0], /Unknown picture type/);
+  // Still at the keyboard: Q ends the run the usual way.
+  assert.equal(await press(page, 'q'), 'ended');
+  await closePage(page);
+});
+
+test('files past the 256 MiB cap are not added, the page says which, and the rest stay', async () => {
+  const dir = mkdtempSync(join(work, 'cap-'));
+  const big = join(dir, 'big1.cmp');
+  writeFileSync(big, Buffer.alloc(50 * 1024 * 1024));
+  const paths = [big];
+  for (let i = 2; i <= 6; i++) { linkSync(big, join(dir, `big${i}.cmp`)); paths.push(join(dir, `big${i}.cmp`)); }
+  const page = await runWithFiles('files', paths, '');
+  const status = await page.eval('zorivanPage.status()');
+  assert.match(status, /^Added 5 files to drive C:\. Not added, since the files in the page may hold 256\.0 MiB in all \(250\.0 MiB used\): big6\.cmp \(50\.0 MiB\)/);
+  assert.equal(await page.eval('zorivanPage.memory()'), 'C: 250.0 MiB of 256.0 MiB');
+  assert.equal(await press(page, 'q'), 'ended');
+  await closePage(page);
+});
+
+test('a folder of 2,000 files is taken whole, and its listing is the native one', async () => {
+  const dir = mkdtempSync(join(work, 'many-'));
+  mkdirSync(join(dir, 'plots'));
+  const frame = readFileSync(join(SAMPLES, 'movie', 'frame01.cmp'));
+  for (let i = 1; i <= 2000; i++) writeFileSync(join(dir, 'plots', `p${String(i).padStart(4, '0')}.cmp`), frame);
+  cpSync(join(SAMPLES, 'environ.par'), join(dir, 'environ.par'));
+  const script = 'P "plots" Enter D "*.cmp" Enter dump';
+  const expected = dumps(native(dir, script + ' Esc q'))[0];
+  // The folder input gives the folder's own name as the first part of each path.
+  const page = await runWithFiles('folder', [join(dir, 'plots')], script);
+  assert.match(await page.eval('zorivanPage.status()'), /^Added 2000 files to drive C:/);
+  assert.equal(dumps(await page.eval('zorivanPage.output()'))[0], expected);
+  await closePage(page);
+});
+
+test('a drop during a movie adds the files without stopping or spoiling the movie', async () => {
+  const extra = mkdtempSync(join(work, 'drop-'));
+  cpSync(join(SAMPLES, 'vga.pic'), join(extra, 'dropped.pic'));
+  const page = await open(fileUrl('?demo&keys=' + encodeURIComponent('F "movie\\*.cmp" Enter M "10" Enter')));
+  // The movie runs: pictures keep coming while the program only polls.
+  let paint = await page.eval('zorivanPage.nextPaint()');
+  while (paint.width !== 640 || paint.height !== 480) paint = await page.eval('zorivanPage.nextPaint()');
+  await dropFiles(page, [join(extra, 'dropped.pic')]);
+  assert.match(await page.eval('zorivanPage.filesDone()'), /^Added 1 file to drive C:\. The running program keeps what it has/);
+  // Still playing after the drop.
+  paint = await page.eval('zorivanPage.nextPaint()');
+  assert.equal(paint.height, 480);
+  // Esc stops the movie; the program waits for keys again.
+  assert.equal(await press(page, 'Esc'), 'running');
+  // Restart: the dropped file is loaded with the others.
+  await page.eval(`document.getElementById('start').click()`);
+  assert.equal(await settled(page), 'running');
+  assert.ok((await screenText(page)).includes('C:\\DROPPED.PIC'), await screenText(page));
   await closePage(page);
 });
