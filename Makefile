@@ -75,25 +75,30 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
-# Installs the programs, manual pages, desktop entry, MIME types, completion and
-# samples under PREFIX; DESTDIR stages the install in another root.
+# Installs the programs, manual pages, desktop entry, MIME types, completion,
+# samples and desktop plugins under PREFIX; DESTDIR stages the install in
+# another root. Under /usr and /usr/local the plugins go where the system's
+# gdk-pixbuf and Qt find them, and gdk-pixbuf's loader cache is refreshed.
 PREFIX ?= /usr/local
+SYSTEM_PLUGIN_DIRS = $(if $(filter /usr /usr/ /usr/local /usr/local/,$(PREFIX)),ON,OFF)
 .PHONY: install deb
 install: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
-	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+	  -DPC_SYSTEM_PLUGIN_DIRS=$(SYSTEM_PLUGIN_DIRS) -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target package_files
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# The Debian package build/zorivan_<version>_<arch>.deb, for /usr, built with
-# Debian's hardening flags; only what the package holds is compiled.
+# The Debian packages build/zorivan*_<version>_<arch>.deb (the programs, the
+# shared files, the gdk-pixbuf loader, the Qt plugins), for /usr, built with
+# Debian's hardening flags; only what the packages hold is compiled.
 DEB_BUILD ?= build/deb
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb: setup
 	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_BUILD_BENCH=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
 	cmake --build $(DEB_BUILD) -j $(JOBS) --target package_files
 	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B build
 

@@ -4,6 +4,10 @@
 // ImageMagick's `convert -size 640x480 -depth 1 gray:FILE out.png` on as
 // many 38,400-byte raw one-bit bitmaps (skipped, and said so, when
 // ImageMagick is not installed). PC_BENCH_CONVERT_FILES sets another count.
+//
+// And trazconv's contact sheet of the same pictures (A4 pages at 150 dpi,
+// 6 x 11 thumbnails of 160 x 120 with names) against ImageMagick's montage
+// of the pictures' PNGs in the same grid, side by side in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,10 +27,10 @@
 
 #include "convert/png_io.h"
 #include "convert/trazconv.h"
+#include "picture/picture_encoder.h"
+#include "picture/picture_format.h"
 #include "picture_maker/canvas.h"
 #include "picture_maker/plot.h"
-#include "viewer/store/picture_encoder.h"
-#include "viewer/store/picture_format.h"
 
 extern char** environ;
 
@@ -155,15 +159,15 @@ void BM_FloorDecodeAndLibpng(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorDecodeAndLibpng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// ImageMagick's convert on PATH, or empty.
-std::string FindConvert() {
+// The program `name` on PATH, or empty.
+std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string directories = path != nullptr ? path : "/usr/bin:/bin";
   std::size_t start = 0;
   while (start <= directories.size()) {
     std::size_t end = directories.find(':', start);
     if (end == std::string::npos) end = directories.size();
-    const std::string candidate = directories.substr(start, end - start) + "/convert";
+    const std::string candidate = directories.substr(start, end - start) + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
@@ -171,7 +175,7 @@ std::string FindConvert() {
 }
 
 void BM_ImageMagickConvert(benchmark::State& state) {
-  const std::string convert = FindConvert();
+  const std::string convert = FindOnPath("convert");
   if (convert.empty()) {
     state.SkipWithError(
         "ImageMagick's convert is not installed (apt-get install imagemagick): peer not measured");
@@ -204,6 +208,99 @@ void BM_ImageMagickConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageMagickConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// trazconv's sheet of every picture, on all cores as a user runs it.
+void BM_TrazconvSheet(benchmark::State& state) {
+  Files& files = TheFiles();
+  std::vector<std::string> arguments = {"sheet", "--force", "-o",
+                                        (files.root() / "out" / "sheet.png").string()};
+  arguments.insert(arguments.end(), files.compressed().begin(), files.compressed().end());
+  std::FILE* null = std::fopen("/dev/null", "w");
+  trazconv::Console console;
+  console.out = null;
+  console.err = null;
+  console.threads = std::max(1u, std::thread::hardware_concurrency());
+  for (auto _ : state) {
+    if (trazconv::RunTrazconv(arguments, console) != 0) {
+      state.SkipWithError("trazconv sheet failed");
+      break;
+    }
+  }
+  std::fclose(null);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.compressed().size()));
+}
+BENCHMARK(BM_TrazconvSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Runs `words` (a program on PATH first) with its output to /dev/null; false
+// when it cannot be started or fails.
+bool RunQuietly(const std::string& program, std::vector<std::string> words) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  const bool ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+                  waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return ok;
+}
+
+// ImageMagick's montage over PNGs of the same pictures (written by trazconv
+// before the clock starts), in the grid of trazconv's default page, a page
+// at a time.
+void BM_ImageMagickMontage(benchmark::State& state) {
+  const std::string montage = FindOnPath("montage");
+  if (montage.empty()) {
+    state.SkipWithError(
+        "ImageMagick's montage is not installed (apt-get install imagemagick): peer not measured");
+    return;
+  }
+  Files& files = TheFiles();
+  const fs::path pngs = files.root() / "png";
+  fs::create_directories(pngs);
+  std::vector<std::string> arguments = {"png", "--force", "-o", pngs.string()};
+  arguments.insert(arguments.end(), files.compressed().begin(), files.compressed().end());
+  std::FILE* null = std::fopen("/dev/null", "w");
+  trazconv::Console console;
+  console.out = null;
+  console.err = null;
+  console.threads = std::max(1u, std::thread::hardware_concurrency());
+  const bool made = trazconv::RunTrazconv(arguments, console) == 0;
+  std::fclose(null);
+  if (!made) {
+    state.SkipWithError("trazconv png failed");
+    return;
+  }
+  // One montage a page of 6 x 11: Debian's ImageMagick policy caps its pixel
+  // cache at 1 GiB, which 1,000 pictures at once exceed.
+  constexpr std::size_t kPerPage = 66;
+  std::vector<std::vector<std::string>> pages;
+  for (std::size_t first = 0; first < files.compressed().size(); first += kPerPage) {
+    std::vector<std::string> words = {montage, "-label", "%f", "-geometry", "160x120+8+8",
+                                      "-tile", "6x11", "-background", "white"};
+    for (std::size_t i = first; i < std::min(first + kPerPage, files.compressed().size()); ++i) {
+      const fs::path name = fs::path(files.compressed()[i]).filename().replace_extension(".png");
+      words.push_back((pngs / name).string());
+    }
+    words.push_back((files.root() / "out" / ("montage-" + std::to_string(pages.size()) + ".png"))
+                         .string());
+    pages.push_back(std::move(words));
+  }
+  for (auto _ : state) {
+    for (const std::vector<std::string>& words : pages) {
+      if (!RunQuietly(montage, words)) {
+        state.SkipWithError("montage failed");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.compressed().size()));
+}
+BENCHMARK(BM_ImageMagickMontage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // Prints files per second and the ratios after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -229,6 +326,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   ours / peer);
     } else {
       std::printf("trazconv / ImageMagick: not measured (ImageMagick missing?)\n");
+    }
+    const double sheet = Time("BM_TrazconvSheet");
+    const double montage = Time("BM_ImageMagickMontage");
+    if (sheet > 0 && montage > 0) {
+      std::printf("trazconv sheet / ImageMagick montage: %.3fx the time (aim: at most 0.1x)\n",
+                  sheet / montage);
+    } else {
+      std::printf("trazconv sheet / montage: not measured (ImageMagick missing?)\n");
     }
     if (ours > 0 && floor > 0) {
       // On one core trazconv works on the calling thread, so CPU times compare too.

@@ -16,11 +16,11 @@
 #include <sstream>
 #include <string>
 
+#include "picture/picture_format.h"
 #include "picture_maker/sample_set.h"
 #include "platform/frontend/headless/headless.h"
 #include "viewer/shell/viewer_state.h"
 #include "viewer/store/loader.h"
-#include "viewer/store/picture_format.h"
 #include "viewer/store/picture_store.h"
 
 namespace {

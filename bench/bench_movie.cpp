@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_encoder.h"
+#include "picture/picture_format.h"
 #include "picture_maker/canvas.h"
-#include "viewer/store/picture_encoder.h"
 #include "picture_maker/plot.h"
 #include "platform/frontend/headless/headless.h"
 #include "viewer/display/movie.h"
 #include "viewer/shell/viewer_state.h"
-#include "viewer/store/picture_format.h"
 #include "viewer/store/picture_store.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_encoder.h"
 #include "picture_maker/canvas.h"
 #include "picture_maker/plot.h"
 #include "platform/frontend/headless/headless.h"
@@ -23,7 +24,6 @@
 #include "platform/frontend/window/window_front_end.h"
 #include "viewer/display/movie.h"
 #include "viewer/shell/viewer_state.h"
-#include "viewer/store/picture_encoder.h"
 #include "viewer/store/picture_store.h"
 
 namespace {

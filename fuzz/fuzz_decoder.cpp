@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "picture/picture_format.h"
 #include "reference_decoder.h"
-#include "viewer/store/picture_format.h"
 
 namespace {
 

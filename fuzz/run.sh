@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets_all=(decoder loader text_file key_script environment names dos viewer)
+targets_all=(decoder loader text_file key_script environment names dos viewer png_io pixbuf)
 mode=${1:?usage: fuzz/run.sh run|minimise BUILD [SECONDS] [TARGET...]}
 build=${2:?build directory}
 shift 2
@@ -30,6 +30,8 @@ dictionary() {
   case "$1" in
     names | dos) echo "-dict=fuzz/dict/dos_paths.dict" ;;
     key_script | viewer) echo "-dict=fuzz/dict/key_names.dict" ;;
+    png_io) echo "-dict=fuzz/dict/png.dict" ;;
+    pixbuf) echo "-dict=fuzz/dict/type_words.dict" ;;
   esac
 }
 
@@ -43,7 +45,9 @@ case "$mode" in
       t={}
       nice -n 19 "$0/fuzz/fuzz_$t" -max_total_time="$1" -timeout=30 -print_final_stats=1 \
         -artifact_prefix="fuzz/crashes/$t/" $(case $t in names|dos) echo -dict=fuzz/dict/dos_paths.dict;;
-        key_script|viewer) echo -dict=fuzz/dict/key_names.dict;; esac) \
+        key_script|viewer) echo -dict=fuzz/dict/key_names.dict;;
+        png_io) echo -dict=fuzz/dict/png.dict;;
+        pixbuf) echo -dict=fuzz/dict/type_words.dict;; esac) \
         "fuzz/corpus/$t" >"$0/fuzz/logs/$t.log" 2>&1 || true' "$build" "$seconds"
     for t in "${targets[@]}"; do
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz/logs/$t.log" | tail -1)

@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "convert/output_file.h"
 #include "convert/png_io.h"
-#include "viewer/store/picture_encoder.h"
-#include "viewer/store/record_walk.h"
+#include "picture/picture_encoder.h"
+#include "picture/record_walk.h"
 
 namespace trazconv {
 
 namespace {
 
 using zorivan::AdapterKind;
-
-Outcome Failure(const std::string& input, const std::string& reason) {
-  return {false, "", "trazconv: " + input + ": " + reason + "\n"};
-}
 
 std::string Hex4(std::uint16_t value) {
   char text[8] = {};
@@ -29,24 +26,6 @@ std::string Fixed(double value, int decimals) {
   char text[32] = {};
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8] = {};
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string Plural(std::size_t count, const std::string& one, const std::string& many) {
@@ -101,6 +80,23 @@ AdapterKind StoredKind(const std::string& type) {
   return AdapterKind::kEga;  // herc_ega: Hercules and EGA pictures have one size
 }
 
+// Writes an output as the settings say; `notes` go with a success.
+Outcome Write(const Settings& settings, const std::string& input, const std::string& output,
+              std::span<const std::uint8_t> bytes, const std::string& notes) {
+  if (settings.dry_run) return {true, false, "", notes, ""};
+  std::string error;
+  switch (WriteOutputFile(output, bytes, settings.output, error)) {
+    case WriteStatus::kWritten:
+      return {true, false, "", notes, ""};
+    case WriteStatus::kExists:
+      if (settings.skip_existing) return {true, true, "", "", ""};
+      break;
+    case WriteStatus::kFailed:
+      break;
+  }
+  return Failure(input, error);
+}
+
 std::string NotAPicture(const PictureFile& file) {
   return "not a picture (TypeWord " + std::to_string(file.type_word) + ", " +
          Hex4(file.type_word) + ")";
@@ -115,11 +111,10 @@ Outcome Png(const Settings& settings, const std::string& input, const std::strin
   if (!kind) return Failure(input, error);
   const Rendered rendered = RenderPicture(DecodePicture(file, *kind), settings.machine);
   std::vector<std::uint8_t> png;
-  if (!EncodePng(rendered.frame, rendered.clear, rendered.set, settings.aspect, png, error) ||
-      !WriteOutputFile(output, png, settings.force, error)) {
+  if (!EncodePng(rendered.frame, rendered.clear, rendered.set, settings.aspect, png, error)) {
     return Failure(input, error);
   }
-  return {true, "", NoteOfDrops(input, DropsOf(file), file.used.size())};
+  return Write(settings, input, output, png, NoteOfDrops(input, DropsOf(file), file.used.size()));
 }
 
 std::string SizesThatFit() {
@@ -178,8 +173,7 @@ Outcome ToPicture(const Settings& settings, const std::string& input, const std:
   } else {
     bytes.assign(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(shown));
   }
-  if (!WriteOutputFile(output, bytes, settings.force, error)) return Failure(input, error);
-  return {};
+  return Write(settings, input, output, bytes, "");
 }
 
 Outcome Pack(const Settings& settings, const std::string& input, const std::string& output) {
@@ -197,8 +191,8 @@ Outcome Pack(const Settings& settings, const std::string& input, const std::stri
     return Failure(input, "its last byte (offset " + std::to_string(picture.size() - 1) +
                               ", off the screen) is set, and the compressed form cannot hold it");
   }
-  if (!WriteOutputFile(output, *encoded, settings.force, error)) return Failure(input, error);
-  return {true, "", NoteOfDrops(input, DropsOf(file), file.used.size())};
+  return Write(settings, input, output, *encoded,
+               NoteOfDrops(input, DropsOf(file), file.used.size()));
 }
 
 Outcome Unpack(const Settings& settings, const std::string& input, const std::string& output) {
@@ -211,7 +205,6 @@ Outcome Unpack(const Settings& settings, const std::string& input, const std::st
   const std::size_t raw_bytes = RawBytes(*file.type, file.type_word);
   const std::vector<std::uint8_t> bytes(picture.bytes.begin(),
                                         picture.bytes.begin() + static_cast<std::ptrdiff_t>(raw_bytes));
-  if (!WriteOutputFile(output, bytes, settings.force, error)) return Failure(input, error);
   std::string notes = NoteOfDrops(input, DropsOf(file), file.used.size());
   const auto past = static_cast<std::size_t>(
       std::count_if(picture.bytes.begin() + static_cast<std::ptrdiff_t>(raw_bytes),
@@ -221,16 +214,120 @@ Outcome Unpack(const Settings& settings, const std::string& input, const std::st
              " decoded past the TypeWord's " + std::to_string(raw_bytes) +
              " are not in the raw file (the loader does not show them)\n";
   }
-  return {true, "", notes};
+  return Write(settings, input, output, bytes, notes);
 }
 
 }  // namespace
+
+Outcome Failure(const std::string& input, const std::string& reason) {
+  return {false, false, "", "trazconv: " + input + ": " + reason + "\n", reason};
+}
+
+bool IsUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0u) != 0x80u) return false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+    const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A UTF-8 sequence as long as its lead byte says, if it is well formed;
+    // else the one byte, shown as U+FFFD.
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > 1 && (text.size() - i < length || !IsUtf8(text.substr(i, length)))) length = 1;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (length == 1 && byte >= 0x80) {
+      out += "\\ufffd";
+    } else if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8] = {};
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out.append(text, i, length);
+    }
+    i += length;
+  }
+  return out + "\"";
+}
+
+std::string JsonFileFields(const std::string& path) {
+  std::string fields = "\"file\":" + JsonString(path);
+  if (IsUtf8(path)) return fields;
+  // The name as it is, for a reader that must find the file again.
+  fields += ",\"file_bytes\":[";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    fields += (i == 0 ? "" : ",") + std::to_string(static_cast<unsigned char>(path[i]));
+  }
+  return fields + "]";
+}
+
+std::string JsonError(const std::string& path, const std::string& reason) {
+  return "{" + JsonFileFields(path) + ",\"error\":" + JsonString(reason) + "}\n";
+}
+
+bool InputKind(const Settings& settings, const std::string& input, std::string& kind,
+               std::string& error) {
+  if (settings.command == Command::kPic || settings.command == Command::kCmp) {
+    kind = zorivan::KindName(settings.kind);
+    return true;
+  }
+  PictureFile file;
+  if (!ReadPictureFile(input, file, error)) return false;
+  if (!file.type) {
+    error = NotAPicture(file);
+    return false;
+  }
+  if (settings.command == Command::kPng || settings.command == Command::kSheet) {
+    const std::optional<AdapterKind> shown = KindOn(*file.type, settings.machine, error);
+    if (!shown) return false;
+    kind = zorivan::KindName(*shown);
+    return true;
+  }
+  kind = *file.type;
+  return true;
+}
 
 std::string OutputExtension(Command command) {
   switch (command) {
     case Command::kInfo:
       return "";
     case Command::kPng:
+    case Command::kSheet:
       return ".png";
     case Command::kPic:
     case Command::kUnpack:
@@ -251,7 +348,7 @@ Outcome Info(const std::string& input, bool json) {
   const std::size_t raw_bytes = file.type ? RawBytes(*file.type, file.type_word) : 0;
   const double ratio = raw_bytes > 0 ? static_cast<double>(file.used.size()) / raw_bytes : 0.0;
   if (json) {
-    std::string line = "{\"file\":" + JsonString(input) + ",\"form\":\"" + form +
+    std::string line = "{" + JsonFileFields(input) + ",\"form\":\"" + form +
                        "\",\"type_word\":" + std::to_string(file.type_word) + ",\"kind\":" +
                        (file.type ? JsonString(*file.type) : "null");
     if (file.type) {
@@ -265,18 +362,18 @@ Outcome Info(const std::string& input, bool json) {
       line += ",\"ignored_bytes\":" + std::to_string(drops.beyond_bytes) +
               ",\"ratio\":" + Fixed(ratio, 4);
     }
-    return {true, line + "}\n", ""};
+    return {true, false, line + "}\n", "", ""};
   }
   std::string line = input + ": " + form + ", TypeWord " + std::to_string(file.type_word) + " (" +
                      Hex4(file.type_word) + "), ";
-  if (!file.type) return {true, line + "not a picture\n", ""};
+  if (!file.type) return {true, false, line + "not a picture\n", "", ""};
   line += *file.type + ", " + Plural(file.used.size(), "byte", "bytes") + " used";
   if (file.compressed) line += ", " + Plural(drops.walk.records, "record", "records");
   const std::string phrase = DropsPhrase(drops, file.used.size());
   if (file.compressed || !phrase.empty()) {
     line += phrase.empty() ? ", nothing dropped" : ", dropped: " + phrase;
   }
-  return {true, line + ", ratio " + Fixed(ratio, 2) + "\n", ""};
+  return {true, false, line + ", ratio " + Fixed(ratio, 2) + "\n", "", ""};
 }
 
 Outcome RunOne(const Settings& settings, const std::string& input, const std::string& output) {
@@ -292,6 +389,8 @@ Outcome RunOne(const Settings& settings, const std::string& input, const std::st
       return Pack(settings, input, output);
     case Command::kUnpack:
       return Unpack(settings, input, output);
+    case Command::kSheet:
+      break;  // a sheet is made of all its inputs at once
   }
   return {};
 }

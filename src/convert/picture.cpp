@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "convert/host_file.h"
+#include "picture/adapter_kind.h"
+#include "picture/picture_format.h"
 #include "platform/runtime/text_file.h"
-#include "viewer/store/picture_format.h"
-#include "viewer/store/picture_store.h"
 
 namespace trazconv {
 
@@ -38,46 +39,45 @@ constexpr std::uint8_t kSetRegister = 15;
 
 // environ.par: the screen type is at most 10 characters, as the viewer reads it.
 constexpr std::size_t kMaxScreenType = 10;
-
-std::string ErrnoText() { return std::strerror(errno); }
+// Bytes of environ.par read: the five lines that count, with room for
+// lines far longer than the 255 characters the viewer keeps of each.
+constexpr std::size_t kMostEnvironBytes = 65536;
 
 }  // namespace
 
+bool IsCompressedPath(std::string_view path) {
+  const std::string_view extension = NameParts(path).extension;
+  if (extension.size() != 4) return false;
+  const char* kCompressed = ".cmp";
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(extension[i])) != kCompressed[i]) return false;
+  }
+  return true;
+}
+
+FileName NameParts(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  // A name that only starts with a dot (".cmp") has no extension.
+  if (dot == std::string_view::npos || dot == 0) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
 bool ReadPictureFile(const std::string& path, PictureFile& file, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = ErrnoText();
-    return false;
-  }
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    error = ErrnoText();
-    close(fd);
-    return false;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    error = "is a directory";
-    close(fd);
-    return false;
-  }
+  std::uint64_t length_bytes = 0;
+  const int fd = OpenRegularFile(path, length_bytes, error);
+  if (fd < 0) return false;
   file = PictureFile{};
-  file.compressed = zorivan::IsCompressedName(path);
-  file.length_bytes = static_cast<std::uint64_t>(status.st_size);
-  std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.length_bytes, kMostBytesRead));
-  std::size_t got = 0;
-  while (got < head.size()) {
-    const ssize_t n = read(fd, head.data() + got, head.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = ErrnoText();
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  file.compressed = IsCompressedPath(path);
+  file.length_bytes = length_bytes;
+  std::vector<std::uint8_t> head;
+  const bool read_ok =
+      ReadUpTo(fd, static_cast<std::size_t>(std::min<std::uint64_t>(length_bytes, kMostBytesRead)),
+               head, error);
   close(fd);
-  head.resize(got);
+  if (!read_ok) return false;
+  const std::size_t got = head.size();
   if (got < std::min<std::uint64_t>(file.length_bytes, kMostBytesRead)) {
     error = "the file shrank while it was read";
     return false;
@@ -194,20 +194,22 @@ Rendered RenderPicture(const Picture& picture, const Machine& machine) {
 
 bool ReadEnvironPar(const std::string& directory, Machine& machine, std::string& error) {
   const std::string path = directory + "/environ.par";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::uint64_t size_bytes = 0;
+  const int fd = OpenRegularFile(path, size_bytes, error);
   if (fd < 0) {
-    error = path + ": " + ErrnoText();
+    error = path + ": " + error;
     return false;
   }
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
+  // Only the head of the file is read, however long it is: the lines that
+  // count are five of at most 255 characters.
+  std::vector<std::uint8_t> head;
+  const bool read_ok = ReadUpTo(fd, kMostEnvironBytes, head, error);
   close(fd);
+  if (!read_ok) {
+    error = path + ": " + error;
+    return false;
+  }
+  std::string text(head.begin(), head.end());
   pc::TextReader reader(std::move(text));
   std::vector<std::string> lines;
   for (int line = 1; line <= 5; ++line) {

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "picture/adapter_kind.h"
 #include "platform/adapter/adapter.h"
-#include "viewer/shell/viewer_state.h"
 
 namespace trazconv {
 
@@ -21,6 +22,18 @@ struct Machine {
   std::uint8_t background = 1;      // palette value of clear pixels (EGA/VGA): blue
 };
 
+// A file name split at its last dot: "plot.v2.cmp" is "plot.v2" and ".cmp".
+// A name whose only dot is its first character has no extension.
+struct FileName {
+  std::string_view stem;
+  std::string_view extension;  // with its dot; empty when there is none
+};
+FileName NameParts(std::string_view path);
+
+// Whether the file at `path` is compressed: its name's last extension is
+// .cmp in any case, as the viewer sees it through the DOS name.
+bool IsCompressedPath(std::string_view path);
+
 // A picture file read from the host.
 struct PictureFile {
   bool compressed = false;            // by the name, as the viewer decides
@@ -30,8 +43,8 @@ struct PictureFile {
   std::vector<std::uint8_t> used;     // the bytes that count (TypeWord included if compressed)
 };
 
-// Reads `path`; false with `error` set when it cannot be read, is a
-// directory, or is a compressed file too short to hold its TypeWord.
+// Reads `path`; false with `error` set when it cannot be read, is not a
+// regular file, or is a compressed file too short to hold its TypeWord.
 bool ReadPictureFile(const std::string& path, PictureFile& file, std::string& error);
 
 // Bytes of the raw form of a picture of `type` whose TypeWord is `type_word`:
@@ -66,7 +79,8 @@ Rendered RenderPicture(const Picture& picture, const Machine& machine);
 pc::VideoMode ModeOf(zorivan::AdapterKind kind);
 
 // Reads environ.par in `directory` (line 1 the screen type, lines 4 and 5
-// the colours of set and clear pixels); false with `error` set.
+// the colours of set and clear pixels), only the first 64 KiB of it and
+// only from a regular file; false with `error` set.
 bool ReadEnvironPar(const std::string& directory, Machine& machine, std::string& error);
 
 }  // namespace trazconv

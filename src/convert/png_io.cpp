@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/host_file.h"
+
 namespace trazconv {
 
 namespace {
@@ -62,6 +64,24 @@ bool WritePalettePng(int width, int height, int bit_depth, const std::vector<Rgb
   }
   return WritePng(width, height, bit_depth, colours.data(), static_cast<int>(colour_count),
                   rows.data(), out);
+}
+
+bool EncodeRgbPng(int width, int height, const std::vector<std::uint8_t>& rgb,
+                  std::vector<std::uint8_t>& png) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = png.size();
+  const int ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  if (ok == 0) return false;
+  png.resize(size);
+  return true;
 }
 
 namespace {
@@ -186,65 +206,211 @@ bool EncodePng(const pc::Frame& frame, const Rgb& first, const Rgb& second, bool
   return true;
 }
 
-ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& image,
-                   std::string& error) {
-  // The signature first, so that a file of another kind is called that
-  // rather than a read error.
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return ReadStatus::kError;
+namespace {
+
+// Largest PNG file read: far beyond any image of a picture's size, yet a
+// bound on what a wrong file makes us hold in memory.
+constexpr std::size_t kMostPngBytes = std::size_t{64} << 20;
+// Largest ancillary chunk libpng keeps in memory.
+constexpr png_alloc_size_t kMostChunkBytes = png_alloc_size_t{1} << 20;
+
+// Ancillary chunks of no use to the reading, each name followed by a NUL
+// as libpng wants them.
+constexpr png_byte kSkippedChunks[] =
+    "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0pCAL\0sCAL\0eXIf\0hIST\0sBIT\0bKGD\0pHYs\0oFFs\0"
+    "tIME\0cHRM\0gAMA\0sRGB";
+
+// The length and name fields of a chunk, and its checksum.
+constexpr std::size_t kChunkFrameBytes = 12;
+constexpr std::size_t kSignatureBytes = 8;
+
+// Checks that every chunk up to IEND lies within the file, before libpng,
+// which allocates a chunk's length before it reads the chunk, sees one.
+bool ChunksFit(std::span<const std::uint8_t> bytes, std::string& error) {
+  std::size_t at = kSignatureBytes;
+  while (bytes.size() - at >= kChunkFrameBytes) {
+    const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) |
+                                 (std::uint32_t{bytes[at + 1]} << 16) |
+                                 (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    const std::string name(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (length > bytes.size() - at - kChunkFrameBytes) {
+      error = "unreadable PNG: a chunk of " + std::to_string(length) +
+              " bytes is longer than the file";
+      return false;
+    }
+    at += kChunkFrameBytes + length;
+    if (name == "IEND") break;
   }
-  png_byte signature[8] = {};
-  const std::size_t got = std::fread(signature, 1, sizeof signature, file);
-  std::fclose(file);
-  if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+  return true;
+}
+
+// What the libpng part of a read fills in. It lives outside the function
+// that calls setjmp, so that a long jump leaves nothing half-destroyed.
+struct PngRead {
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+  PngChecksums checksums = PngChecksums::kVerify;
+  std::string error;          // libpng's message when it fails
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  bool wrong_size = false;    // header read, pixels not
+  bool palette = false;
+  int palette_entries = 0;
+  std::array<Rgb, 256> colours{};
+  std::array<std::uint8_t, 256> alpha{};  // of each palette entry
+  // Palette images: one index a pixel; others: RGBA, 8 bits a channel.
+  std::vector<std::uint8_t> pixels;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+  if (read->bytes.size() - read->position < length) png_error(png, "the file ends early");
+  std::memcpy(out, read->bytes.data() + read->position, length);
+  read->position += length;
+}
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  static_cast<PngRead*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// The libpng part: header, palette and pixels into `read`. Nothing with a
+// destructor lives in this function (libpng reports errors by a long jump).
+bool DecodePng(PngRead& read, int width, int height) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, OnPngError, OnPngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &read, ReadFromMemory);
+  png_set_chunk_malloc_max(png, kMostChunkBytes);
+  // Chunks that say nothing of the pixels as read here are skipped unread
+  // rather than held in memory and parsed.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                              static_cast<int>(sizeof kSkippedChunks / 5));
+  if (read.checksums == PngChecksums::kIgnore) {
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+  }
+  png_read_info(png, info);
+  read.width = png_get_image_width(png, info);
+  read.height = png_get_image_height(png, info);
+  if (read.width != static_cast<png_uint_32>(width) ||
+      read.height != static_cast<png_uint_32>(height)) {
+    read.wrong_size = true;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
+  const int colour_type = png_get_color_type(png, info);
+  read.palette = colour_type == PNG_COLOR_TYPE_PALETTE;
+  if (read.palette) {
+    png_colorp colours = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(png, info, &colours, &entries) == 0) png_error(png, "no palette");
+    read.palette_entries = entries;
+    for (int i = 0; i < entries && i < 256; ++i) {
+      read.colours[static_cast<std::size_t>(i)] = {colours[i].red, colours[i].green,
+                                                   colours[i].blue};
+    }
+    read.alpha.fill(0xFF);
+    png_bytep alpha = nullptr;
+    int alpha_entries = 0;
+    if (png_get_tRNS(png, info, &alpha, &alpha_entries, nullptr) != 0 && alpha != nullptr) {
+      for (int i = 0; i < alpha_entries && i < 256; ++i) {
+        read.alpha[static_cast<std::size_t>(i)] = alpha[i];
+      }
+    }
+    // One byte a pixel, the index as it is.
+    png_set_packing(png);
+  } else {
+    // 8 bits a channel by rounding (never a gamma conversion: the rule is
+    // on the values as stored), grey made RGB, transparency an alpha channel.
+    png_set_scale_16(png);
+    png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const std::size_t row_bytes = png_get_rowbytes(png, info);
+  const std::size_t pixel_bytes = read.palette ? 1 : 4;
+  if (row_bytes != static_cast<std::size_t>(width) * pixel_bytes) {
+    png_error(png, "unexpected row layout");
+  }
+  read.pixels.resize(row_bytes * static_cast<std::size_t>(height));
+  for (int pass = png_set_interlace_handling(png); pass > 0; --pass) {
+    for (int y = 0; y < height; ++y) {
+      png_read_row(png, read.pixels.data() + row_bytes * static_cast<std::size_t>(y), nullptr);
+    }
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
+ReadStatus ReadPngBytes(std::span<const std::uint8_t> bytes, int width, int height,
+                        BitImage& image, std::string& error, PngChecksums checksums) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     error = "not a PNG image";
     return ReadStatus::kError;
   }
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-    error = std::string("unreadable PNG: ") + png.message;
-    png_image_free(&png);
+  if (!ChunksFit(bytes, error)) return ReadStatus::kError;
+  PngRead read;
+  read.bytes = bytes;
+  read.checksums = checksums;
+  if (!DecodePng(read, width, height)) {
+    error = "unreadable PNG: " + (read.error.empty() ? std::string("out of memory") : read.error);
     return ReadStatus::kError;
   }
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  if (png.width != static_cast<png_uint_32>(width) ||
-      png.height != static_cast<png_uint_32>(height)) {
-    png_image_free(&png);
-    return ReadStatus::kWrongSize;
-  }
-  const std::size_t pixels = static_cast<std::size_t>(png.width) * png.height;
+  image.width = static_cast<int>(read.width);
+  image.height = static_cast<int>(read.height);
+  if (read.wrong_size) return ReadStatus::kWrongSize;
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   image.set.assign(pixels, 0);
 
-  if ((png.format & PNG_FORMAT_FLAG_COLORMAP) != 0 && png.colormap_entries <= 2) {
-    // Our own two-colour PNGs: index 0 clear, index 1 set.
-    png.format = PNG_FORMAT_RGB_COLORMAP;
-    std::vector<std::uint8_t> colormap(PNG_IMAGE_COLORMAP_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, image.set.data(), 0, colormap.data()) == 0) {
-      error = std::string("unreadable PNG: ") + png.message;
-      png_image_free(&png);
-      return ReadStatus::kError;
-    }
-    return ReadStatus::kOk;
-  }
-
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
-    error = std::string("unreadable PNG: ") + png.message;
-    png_image_free(&png);
-    return ReadStatus::kError;
-  }
-  // Transparency composed on black.
   std::vector<std::uint8_t> rgb(pixels * 3);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const unsigned alpha = rgba[i * 4 + 3];
-    for (int c = 0; c < 3; ++c) {
-      rgb[i * 3 + c] = static_cast<std::uint8_t>((rgba[i * 4 + c] * alpha + 127) / 255);
+  if (read.palette) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const std::uint8_t index = read.pixels[i];
+      if (index >= read.palette_entries) {
+        error = "pixel (" + std::to_string(i % static_cast<std::size_t>(width)) + ", " +
+                std::to_string(i / static_cast<std::size_t>(width)) + ") has palette index " +
+                std::to_string(index) + ", beyond the palette's " +
+                std::to_string(read.palette_entries) + " colours";
+        return ReadStatus::kError;
+      }
+    }
+    if (read.palette_entries <= 2) {
+      // Our own two-colour PNGs: index 0 clear, index 1 set, whatever the
+      // colours and their transparency.
+      for (std::size_t i = 0; i < pixels; ++i) image.set[i] = read.pixels[i] == 1 ? 1 : 0;
+      return ReadStatus::kOk;
+    }
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const std::uint8_t index = read.pixels[i];
+      const unsigned alpha = read.alpha[index];
+      for (int c = 0; c < 3; ++c) {
+        rgb[i * 3 + c] = static_cast<std::uint8_t>((read.colours[index][c] * alpha + 127) / 255);
+      }
+    }
+  } else {
+    // Transparency composed on black.
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const unsigned alpha = read.pixels[i * 4 + 3];
+      for (int c = 0; c < 3; ++c) {
+        rgb[i * 3 + c] = static_cast<std::uint8_t>((read.pixels[i * 4 + c] * alpha + 127) / 255);
+      }
     }
   }
   // Two colours map directly, the brighter one set; more by the threshold.
@@ -268,6 +434,13 @@ ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& ima
     image.set[i] = Luminance(&rgb[i * 3]) >= kSetLuminance ? 1 : 0;
   }
   return ReadStatus::kOk;
+}
+
+ReadStatus ReadPng(const std::string& path, int width, int height, BitImage& image,
+                   std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadRegularFile(path, kMostPngBytes, bytes, error)) return ReadStatus::kError;
+  return ReadPngBytes(bytes, width, height, image, error, PngChecksums::kVerify);
 }
 
 }  // namespace trazconv

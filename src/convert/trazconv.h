@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct Console {
   bool err_is_terminal = false;     // draw the progress bar
   unsigned threads = 1;             // workers for a large batch
   const std::atomic<bool>* stop = nullptr;  // set by a signal: start no more files
+  bool unnamed_temporary = true;    // outputs through O_TMPFILE where there is one
+  // Called before each complete output gets its name (tests stop there).
+  std::function<void(const std::string&)> before_naming;
 };
 
 // The usage text of --help.

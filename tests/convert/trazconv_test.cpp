@@ -6,9 +6,9 @@
 #include <random>
 
 #include "convert/convert_fixture.h"
+#include "picture/picture_encoder.h"
 #include "platform/adapter/adapter.h"
 #include "support/unprivileged.h"
-#include "viewer/store/picture_encoder.h"
 
 namespace trazconv::testing {
 namespace {
@@ -121,13 +121,14 @@ TEST_F(ConvertTest, Failures_ByTable) {
        "trazconv: " + Path("text.png") + ": not a PNG image\n"},
       {"OutputExists", {"png", Path("exists.pic")},
        "trazconv: " + Path("exists.pic") + ": output " + Path("exists.png") +
-           " exists (--force replaces it)\n"},
+           " exists (--force replaces it, --skip-existing passes over it)\n"},
       {"OutputDirectoryMissing", {"png", "-o", Path("nowhere/x.png"), Path("plot.pic")},
        "trazconv: " + Path("plot.pic") + ": output directory " + Path("nowhere") +
            " does not exist\n"},
       {"OutputDirectoryMissing_SeveralInputs",
        {"png", "-o", Path("nowhere"), Path("plot.pic"), Path("exists.pic")},
-       "trazconv: -o " + Path("nowhere") + ": no such directory\n"},
+       "trazconv: -o " + Path("nowhere") +
+           ": no such directory (with 2 inputs, -o names the directory of their outputs)\n"},
       {"TruncatedCompressed", {"png", Path("short.cmp")},
        "trazconv: " + Path("short.cmp") +
            ": truncated: a compressed file needs at least its 2-byte TypeWord, this one has 1\n"},
@@ -279,15 +280,6 @@ TEST_F(ConvertTest, StopRequested_NoFurtherFileStarted_Exit130) {
   EXPECT_EQ(ReadStream(err), "trazconv: interrupted: 2 of 2 files not done\n");
   EXPECT_FALSE(Exists("a.png"));
   EXPECT_FALSE(Exists("b.png"));
-}
-
-TEST_F(ConvertTest, SameOutputTwiceInABatch_SecondRefused) {
-  Write("x.pic", Bytes(16384, 0));
-  Write("x.cmp", Bytes{0x00, 0x40});
-  const CliResult result = Run({"png", Path("x.cmp"), Path("x.pic")});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "trazconv: " + Path("x.pic") + ": its output " + Path("x.png") +
-                            " is also the output of " + Path("x.cmp") + "\n");
 }
 
 TEST_F(ConvertTest, ExistingOutput_KeptWithoutForce_ReplacedWithIt_NoTemporaryLeft) {

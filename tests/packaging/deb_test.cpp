@@ -1,6 +1,7 @@
-// The Debian package, built from this tree with CPack and unpacked into a
-// throwaway root: it installs into /usr, its Depends are the packages of the
-// libraries the programs load, and lintian finds no error in it.
+// The Debian packages, built from this tree with CPack and unpacked into
+// throwaway roots: they install into /usr, their Depends are the packages of
+// the libraries the programs and modules load, the desktop plugins come apart
+// by toolkit, and lintian finds no error in them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,17 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Builds the package into `dir`; returns its path, empty on failure.
-fs::path BuildPackage(const fs::path& dir) {
+// Builds the packages into `dir`; returns their paths by package name.
+std::map<std::string, fs::path> BuildPackages(const fs::path& dir) {
   const ShellResult cpack =
       Sh("cpack --config " + Quote((fs::path(PC_BINARY_DIR) / "CPackConfig.cmake").string()) +
          " -B " + Quote(dir.string()));
   EXPECT_EQ(cpack.exit_code, 0) << cpack.out << cpack.err;
+  std::map<std::string, fs::path> debs;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() == ".deb") return entry.path();
+    if (entry.path().extension() != ".deb") continue;
+    ShellResult name = Sh("dpkg-deb -f " + Quote(entry.path().string()) + " Package");
+    while (!name.out.empty() && name.out.back() == '\n') name.out.pop_back();
+    debs[name.out] = entry.path();
   }
-  ADD_FAILURE() << "no .deb in " << dir << "\n" << cpack.out << cpack.err;
-  return {};
+  return debs;
 }
 
 std::string Field(const fs::path& deb, const std::string& name) {
@@ -50,6 +54,20 @@ std::set<std::string> DependedPackages(const std::string& depends) {
       name = name.substr(0, name.find(':'));
       if (!name.empty()) names.insert(name);
     }
+  }
+  return names;
+}
+
+// The first package of each item of a Depends field.
+std::set<std::string> FirstAlternatives(const std::string& depends) {
+  std::set<std::string> names;
+  std::istringstream items(depends);
+  for (std::string item; std::getline(items, item, ',');) {
+    std::istringstream words(item.substr(0, item.find('|')));
+    std::string name;
+    words >> name;
+    name = name.substr(0, name.find(':'));
+    if (!name.empty()) names.insert(name);
   }
   return names;
 }
@@ -143,67 +161,134 @@ std::set<std::string> WithTheirDependencies(const std::set<std::string>& package
   return closure;
 }
 
-// One package for every check: CPack runs the build tool on this tree, which
-// must not run twice at once.
-TEST(DebPackageTest, InstallsIntoUsr_DependsOnItsLibraries_AndLintianFindsNoError) {
-  TempDir work;
-  const fs::path deb = BuildPackage(work.path());
-  ASSERT_FALSE(deb.empty());
+// The packages this build makes: the programs, what they share with the
+// plugins, and a package for each plugin.
+std::set<std::string> ExpectedPackages() {
+  std::set<std::string> packages = {"zorivan", "zorivan-common"};
+  if (PC_HAS_PIXBUF_LOADER) packages.insert("zorivan-gdk-pixbuf-loader");
+  for (const char major : std::string(PC_QT_MAJORS)) {
+    packages.insert(std::string("zorivan-qt") + major + "-imageformats");
+  }
+  return packages;
+}
 
-  EXPECT_EQ(Field(deb, "Package"), "zorivan");
-  EXPECT_EQ(Field(deb, "Version"), PC_VERSION);
-  EXPECT_EQ(Field(deb, "Section"), "graphics");
+// The ELF files of an unpacked package: programs and modules.
+std::vector<fs::path> Binaries(const fs::path& root) {
+  std::vector<fs::path> binaries;
+  for (const std::string& file : FilesUnder(root)) {
+    if (file.starts_with("usr/bin/") || file.ends_with(".so")) binaries.push_back(root / file);
+  }
+  return binaries;
+}
+
+// One build of the packages for every check: CPack runs the build tool on
+// this tree, which must not run twice at once.
+TEST(DebPackageTest, InstallIntoUsr_DependOnTheirLibraries_SplitByDesktop_AndLintianFindsNoError) {
+  TempDir work;
+  const std::map<std::string, fs::path> debs = BuildPackages(work.path());
+  std::set<std::string> names;
+  for (const auto& [name, deb] : debs) names.insert(name);
+  ASSERT_EQ(names, ExpectedPackages());
+
   std::string architecture = Sh("dpkg --print-architecture").out;
   while (!architecture.empty() && architecture.back() == '\n') architecture.pop_back();
-  EXPECT_EQ(Field(deb, "Architecture"), architecture);
-
-  const fs::path root = work.path() / "root";
-  const ShellResult unpack = Sh("dpkg -x " + Quote(deb.string()) + " " + Quote(root.string()));
-  ASSERT_EQ(unpack.exit_code, 0) << unpack.err;
-  const std::set<std::string> files = FilesUnder(root);
-  for (const std::string& file : files) {
-    EXPECT_TRUE(file.starts_with("usr/") && !file.starts_with("usr/local/")) << file;
+  std::map<std::string, std::set<std::string>> files_of;
+  std::map<std::string, fs::path> root_of;
+  for (const auto& [name, deb] : debs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Field(deb, "Version"), PC_VERSION);
+    EXPECT_EQ(Field(deb, "Section"), "graphics");
+    EXPECT_EQ(Field(deb, "Architecture"), name == "zorivan-common" ? "all" : architecture);
+    EXPECT_EQ(Field(deb, "Maintainer"), "The ZORIVAN Team <team@zorivan.example>");
+    const fs::path root = work.path() / ("root-" + name);
+    const ShellResult unpack = Sh("dpkg -x " + Quote(deb.string()) + " " + Quote(root.string()));
+    ASSERT_EQ(unpack.exit_code, 0) << unpack.err;
+    root_of[name] = root;
+    files_of[name] = FilesUnder(root);
+    for (const std::string& file : files_of[name]) {
+      EXPECT_TRUE(file.starts_with("usr/") && !file.starts_with("usr/local/")) << file;
+    }
+    EXPECT_EQ(files_of[name].count("usr/share/doc/" + name + "/copyright"), 1u);
+    EXPECT_EQ(files_of[name].count("usr/share/doc/" + name + "/changelog.gz"), 1u);
   }
   for (const char* file :
        {"usr/bin/zorivan", "usr/bin/korblane", "usr/share/man/man1/zorivan.1.gz",
-        "usr/share/applications/zorivan.desktop", "usr/share/zorivan/environ.par",
-        "usr/share/doc/zorivan/copyright", "usr/share/doc/zorivan/samples/vga.cmp"}) {
-    EXPECT_EQ(files.count(file), 1u) << file;
+        "usr/share/applications/zorivan.desktop", "usr/share/doc/zorivan/samples/vga.cmp"}) {
+    EXPECT_EQ(files_of["zorivan"].count(file), 1u) << file;
   }
-  EXPECT_EQ(files.count("usr/bin/trazconv"), PC_HAS_TRAZCONV ? 1u : 0u);
-
-  // Depends names the package of every library a program links itself and
-  // the packages of files read at run time, and nothing else; the libraries
-  // those load come with the packages' own dependencies.
-  const std::set<std::string> depends = DependedPackages(Field(deb, "Depends"));
-  const std::set<std::string> installed_with_it = WithTheirDependencies(depends);
-  std::set<std::string> direct = DependedPackages(PC_PACKAGE_RUNTIME_DEPENDS);
-  std::map<fs::path, std::map<std::string, std::string>> loaded_by;
-  std::set<std::string> paths;
-  for (const auto& entry : fs::directory_iterator(root / "usr/bin")) {
-    const std::map<std::string, std::string>& loaded = loaded_by[entry.path()] =
-        LoadedLibraries(entry.path());
-    EXPECT_FALSE(loaded.empty()) << entry.path();
-    for (const auto& [soname, path] : loaded) paths.insert(path);
+  EXPECT_EQ(files_of["zorivan"].count("usr/bin/trazconv"), PC_HAS_TRAZCONV ? 1u : 0u);
+  for (const char* file : {"usr/share/zorivan/environ.par", "usr/share/mime/packages/zorivan.xml"}) {
+    EXPECT_EQ(files_of["zorivan-common"].count(file), 1u) << file;
   }
-  const std::map<std::string, std::string> owners = OwnersOf(paths);
-  for (const auto& [binary, loaded] : loaded_by) {
-    for (const std::string& soname : NeededLibraries(binary)) {
-      ASSERT_TRUE(loaded.contains(soname)) << binary << ": " << soname;
-      ASSERT_TRUE(owners.contains(loaded.at(soname))) << "no package owns " << loaded.at(soname);
-      direct.insert(owners.at(loaded.at(soname)));
+  if (PC_HAS_PIXBUF_LOADER) {
+    const std::string loaders = std::string("usr/") + PC_PIXBUF_MODULE_DIR;
+    for (const std::string& file :
+         {loaders + "/libpixbufloader-traz-pic.so", loaders + "/libpixbufloader-traz-cmp.so",
+          std::string("usr/share/thumbnailers/zorivan.thumbnailer")}) {
+      EXPECT_EQ(files_of["zorivan-gdk-pixbuf-loader"].count(file), 1u) << file;
     }
-    for (const auto& [soname, path] : loaded) {
-      ASSERT_TRUE(owners.contains(path)) << "no package owns " << path;
-      EXPECT_TRUE(installed_with_it.contains(owners.at(path)))
-          << binary << " loads " << path << " of " << owners.at(path) << ", which "
-          << Field(deb, "Depends") << " does not bring";
+    EXPECT_EQ(Field(debs.at("zorivan-gdk-pixbuf-loader"), "Recommends"), "libgdk-pixbuf2.0-bin");
+  }
+  for (const char major : std::string(PC_QT_MAJORS)) {
+    const std::string name = std::string("zorivan-qt") + major + "-imageformats";
+    EXPECT_EQ(files_of[name].count(std::string("usr/") + PC_ARCH_LIB_DIR + "/qt" + major +
+                                   "/plugins/imageformats/libqtraz.so"),
+              1u);
+  }
+
+  // Depends names the package of every library a program or module links
+  // itself, the packages of files read at run time, and the shared files'
+  // package, and nothing else; the libraries those load come with the
+  // packages' own dependencies.
+  for (const auto& [name, deb] : debs) {
+    SCOPED_TRACE(name);
+    const std::set<std::string> depends = DependedPackages(Field(deb, "Depends"));
+    const std::set<std::string> installed_with_it = WithTheirDependencies(depends);
+    std::set<std::string> direct;
+    if (name == "zorivan") direct = DependedPackages(PC_PACKAGE_RUNTIME_DEPENDS);
+    if (name != "zorivan-common") direct.insert("zorivan-common");
+    std::map<fs::path, std::map<std::string, std::string>> loaded_by;
+    std::set<std::string> paths;
+    for (const fs::path& binary : Binaries(root_of[name])) {
+      const std::map<std::string, std::string>& loaded = loaded_by[binary] =
+          LoadedLibraries(binary);
+      EXPECT_FALSE(loaded.empty()) << binary;
+      for (const auto& [soname, path] : loaded) paths.insert(path);
+    }
+    const std::map<std::string, std::string> owners = OwnersOf(paths);
+    for (const auto& [binary, loaded] : loaded_by) {
+      for (const std::string& soname : NeededLibraries(binary)) {
+        ASSERT_TRUE(loaded.contains(soname)) << binary << ": " << soname;
+        ASSERT_TRUE(owners.contains(loaded.at(soname))) << "no package owns " << loaded.at(soname);
+        direct.insert(owners.at(loaded.at(soname)));
+      }
+      for (const auto& [soname, path] : loaded) {
+        ASSERT_TRUE(owners.contains(path)) << "no package owns " << path;
+        EXPECT_TRUE(installed_with_it.contains(owners.at(path)))
+            << binary << " loads " << path << " of " << owners.at(path) << ", which "
+            << Field(deb, "Depends") << " does not bring";
+      }
+    }
+    if (name != "zorivan-common") {
+      EXPECT_TRUE(direct.contains("libc6"));
+    }
+    // An alternative (libqt5gui5 | libqt5gui5-gles) counts by its first package.
+    EXPECT_EQ(FirstAlternatives(Field(deb, "Depends")), direct) << Field(deb, "Depends");
+
+    // A GNOME desktop takes the loader without Qt, a KDE one the Qt plugin
+    // without gdk-pixbuf or GTK, and the programs pull in neither.
+    for (const char* toolkit : {"libqt5core5a", "libqt6core6", "libgdk-pixbuf-2.0-0", "libgtk-3-0"}) {
+      const bool own = (name.starts_with("zorivan-qt") && std::string(toolkit).starts_with("libqt")) ||
+                       (name == "zorivan-gdk-pixbuf-loader" && std::string(toolkit) == "libgdk-pixbuf-2.0-0");
+      if (!own) {
+        EXPECT_FALSE(installed_with_it.contains(toolkit)) << toolkit;
+      }
     }
   }
-  EXPECT_TRUE(direct.contains("libc6"));
-  EXPECT_EQ(depends, direct) << Field(deb, "Depends");
 
-  const ShellResult lintian = Sh("lintian --fail-on error " + Quote(deb.string()));
+  std::string all;
+  for (const auto& [name, deb] : debs) all += " " + Quote(deb.string());
+  const ShellResult lintian = Sh("lintian --fail-on error" + all);
   EXPECT_EQ(lintian.exit_code, 0) << lintian.out << lintian.err;
   std::istringstream lines(lintian.out);
   for (std::string line; std::getline(lines, line);) {

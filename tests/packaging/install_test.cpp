@@ -99,6 +99,24 @@ std::set<std::string> ExpectedFiles() {
     files.insert("usr/share/man/man1/trazconv.1.gz");
     files.insert("usr/share/bash-completion/completions/trazconv");
   }
+  // The desktop plugins, and the copyright and changelog of each package.
+  std::vector<std::string> packages = {"zorivan-common"};
+  if (PC_HAS_PIXBUF_LOADER) {
+    const std::string loaders = std::string("usr/") + PC_PIXBUF_MODULE_DIR;
+    files.insert(loaders + "/libpixbufloader-traz-pic.so");
+    files.insert(loaders + "/libpixbufloader-traz-cmp.so");
+    files.insert("usr/share/thumbnailers/zorivan.thumbnailer");
+    packages.push_back("zorivan-gdk-pixbuf-loader");
+  }
+  for (const char major : std::string(PC_QT_MAJORS)) {
+    files.insert(std::string("usr/") + PC_ARCH_LIB_DIR + "/qt" + major +
+                 "/plugins/imageformats/libqtraz.so");
+    packages.push_back(std::string("zorivan-qt") + major + "-imageformats");
+  }
+  for (const std::string& package : packages) {
+    files.insert("usr/share/doc/" + package + "/copyright");
+    files.insert("usr/share/doc/" + package + "/changelog.gz");
+  }
   const fs::path samples = fs::path(PC_SOURCE_DIR) / "samples";
   for (const std::string& sample : FilesUnder(samples)) {
     files.insert("usr/share/doc/zorivan/samples/" + sample);
@@ -164,6 +182,67 @@ TEST_F(InstallTest, InstalledZorivan_RunsHeadlessOnTheInstalledSamples) {
     const std::string line = run.out.substr(at + 1, end - at - 1);
     EXPECT_TRUE(line.ends_with("\\SAMPLES\\" + expected[slot])) << line;
   }
+}
+
+// What Debian's gdk-pixbuf trigger does after the package is installed: a
+// real gdk-pixbuf-query-loaders run over the installed loader folder finds
+// both formats, and the thumbnailer entry's command makes a thumbnail with
+// that cache.
+TEST_F(InstallTest, PixbufLoader_FoundByQueryLoadersOverTheInstalledTree_AndThumbnails) {
+  if (!PC_HAS_PIXBUF_LOADER) GTEST_SKIP() << "no gdk-pixbuf loader in this build";
+  const fs::path loaders = Installed(std::string("usr/") + PC_PIXBUF_MODULE_DIR);
+  const fs::path cache = destdir_.path() / "loaders.cache";
+  // Our sanitized modules in programs that are not: their runtime goes first.
+  const std::string preload =
+      std::string(PC_SANITIZER_PRELOAD).empty()
+          ? ""
+          : std::string("LD_PRELOAD=") + PC_SANITIZER_PRELOAD +
+                " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ";
+  const ShellResult query = Sh(preload + "GDK_PIXBUF_MODULEDIR=" + Quote(loaders.string()) + " " +
+                               PC_GDK_PIXBUF_QUERY_LOADERS + " > " + Quote(cache.string()));
+  ASSERT_EQ(query.exit_code, 0) << query.err;
+  const std::string listed = Slurp(cache);
+  for (const char* line :
+       {"\n\"traz-pic\" 4 \"gdk-pixbuf\" \"TRAZ raw picture\" \"MIT\"\n\"image/x-traz-pic\" \"\"\n",
+        "\n\"traz-cmp\" 4 \"gdk-pixbuf\" \"TRAZ compressed picture\" \"MIT\"\n\"image/x-traz-cmp\" \"\"\n"}) {
+    EXPECT_NE(listed.find(line), std::string::npos) << line << listed;
+  }
+
+  // The thumbnailer entry, as a file manager reads and runs it, with the
+  // installed MIME types and default configuration.
+  const std::string entry = Slurp(Installed("usr/share/thumbnailers/zorivan.thumbnailer"));
+  EXPECT_NE(entry.find("\nMimeType=image/x-traz-pic;image/x-traz-cmp;\n"), std::string::npos);
+  const std::string exec_line = "\nExec=";
+  const std::size_t at = entry.find(exec_line);
+  ASSERT_NE(at, std::string::npos) << entry;
+  std::string exec = entry.substr(at + exec_line.size());
+  exec = exec.substr(0, exec.find('\n'));
+  const fs::path picture = destdir_.path() / "plot.cmp";
+  fs::copy_file(Installed("usr/share/doc/zorivan/samples/vga.cmp"), picture);
+  const fs::path thumbnail = destdir_.path() / "thumbnail.png";
+  for (const auto& [code, value] :
+       {std::pair<std::string, std::string>{"%s", "128"}, {"%u", Quote("file://" + picture.string())},
+        {"%o", Quote(thumbnail.string())}}) {
+    exec.replace(exec.find(code), code.size(), value);
+  }
+  const fs::path share = Installed("usr/share");
+  const ShellResult update = Sh("update-mime-database " + Quote((share / "mime").string()));
+  ASSERT_EQ(update.exit_code, 0) << update.err;
+  const ShellResult run = Sh(preload + "GDK_PIXBUF_MODULE_FILE=" + Quote(cache.string()) +
+                             " XDG_DATA_DIRS=" + Quote(share.string()) + " XDG_CONFIG_HOME=" +
+                             Quote((destdir_.path() / "config").string()) + " " + exec);
+  ASSERT_EQ(run.exit_code, 0) << exec << "\n" << run.out << run.err;
+  // A PNG's size is in its header chunk: width and height, 4 bytes each, big-endian.
+  const std::string png = Slurp(thumbnail);
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  EXPECT_EQ(word(16), 128u);  // 640 x 480 scaled to fit 128
+  EXPECT_EQ(word(20), 96u);
 }
 
 TEST_F(InstallTest, DesktopEntry_StartsTheOpenerInAWindow) {

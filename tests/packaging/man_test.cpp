@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "packaging/shell.h"
@@ -37,7 +38,8 @@ TEST(ManualPageTest, EveryPage_RendersWithoutWarningsAndHasItsName) {
     EXPECT_EQ(render.err, "") << page.file;
     EXPECT_NE(render.out.find("SYNOPSIS"), std::string::npos) << page.file;
     EXPECT_NE(render.out.find(page.sections), std::string::npos) << page.file;
-    EXPECT_EQ(render.out.find('@'), std::string::npos)
+    // CMake's placeholders are @NAME@; a lone @ is text (trazconv's a4@300).
+    EXPECT_FALSE(std::regex_search(render.out, std::regex("@[A-Z_]+@")))
         << page.file << ": a placeholder was left unfilled";
     EXPECT_NE(render.out.find(PC_VERSION), std::string::npos) << page.file;
 

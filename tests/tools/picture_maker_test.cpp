@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/picture_encoder.h"
+#include "picture/picture_format.h"
 #include "picture_maker/canvas.h"
 #include "picture_maker/plot.h"
-#include "viewer/store/picture_encoder.h"
-#include "viewer/store/picture_format.h"
 
 namespace picture_maker {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "picture/picture_encoder.h"
 #include "picture_maker/canvas.h"
-#include "viewer/store/picture_encoder.h"
 #include "picture_maker/plot.h"
 
 namespace picture_maker {

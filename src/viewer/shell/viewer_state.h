@@ -9,25 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "picture/adapter_kind.h"
 #include "platform/machine/machine.h"
 #include "viewer/shell/console.h"
 
 namespace zorivan {
 
-// The adapter kinds; they also name the graphics modes and picture kinds.
-enum class AdapterKind { kHercules = 0, kCga = 1, kEga = 2, kVga = 3 };
-inline constexpr int kAdapterKindCount = 4;
-
-// "hercules", "cga", "ega", "vga".
-const char* KindName(AdapterKind kind);
-// Bytes of a whole picture in video memory.
-std::int32_t ScreenBytes(AdapterKind kind);
-// Bytes of a picture buffer (one more than the picture for cga and vga).
-std::int32_t BufferBytes(AdapterKind kind);
-
 inline constexpr int kSlotCount = 10;
 inline constexpr std::size_t kLoadBufferBytes = 50001;
-inline constexpr std::size_t kMaxCompressedRead = 50000;
 inline constexpr int kDiskListCapacity = 600;
 inline constexpr std::size_t kMaxString = 255;
 inline constexpr std::size_t kMaxFileNameShown = 60;

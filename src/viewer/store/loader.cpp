@@ -9,12 +9,12 @@
 #include <span>
 #include <string>
 
+#include "picture/picture_format.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime/runtime.h"
 #include "viewer/display/screen_modes.h"
 #include "viewer/screens/picture_list.h"
 #include "viewer/store/disk_file_list.h"
-#include "viewer/store/picture_format.h"
 #include "viewer/store/picture_store.h"
 
 namespace zorivan {

@@ -23,20 +23,6 @@ void AllocateLoadBuffer(Viewer& viewer) {
   viewer.load_buffer = viewer.machine.heap.Allocate(kLoadBufferBytes);
 }
 
-bool ScreenTypeAccepts(const std::string& screen_type, AdapterKind kind) {
-  switch (kind) {
-    case AdapterKind::kHercules:
-      return screen_type == "hercules";
-    case AdapterKind::kCga:
-      return screen_type == "cga" || screen_type == "ega" || screen_type == "vga";
-    case AdapterKind::kEga:
-      return screen_type == "ega" || screen_type == "vga";
-    case AdapterKind::kVga:
-      return screen_type == "vga";
-  }
-  return false;
-}
-
 bool EnsurePictureBuffer(Viewer& viewer, int slot, AdapterKind kind,
                          const std::string& picture_type) {
   PictureSlot& target = viewer.Slot(slot);

@@ -13,7 +13,5 @@ void AllocateLoadBuffer(Viewer& viewer);
 // when memory or the ScreenType refuse it.
 bool EnsurePictureBuffer(Viewer& viewer, int slot, AdapterKind kind,
                          const std::string& picture_type);
-// Whether ScreenType `screen_type` accepts pictures of `kind`.
-bool ScreenTypeAccepts(const std::string& screen_type, AdapterKind kind);
 
 }  // namespace zorivan
