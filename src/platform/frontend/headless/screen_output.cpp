@@ -1,7 +1,9 @@
 // Text dumps and PNG snapshots of the emulated display.
 #include "platform/frontend/headless/screen_output.h"
 
+#ifndef __EMSCRIPTEN__
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +39,14 @@ std::string ColoursText(const Machine& machine) {
   return text;
 }
 
+#ifdef __EMSCRIPTEN__
+// The WebAssembly build has no libpng (the page saves its pictures through the
+// canvas): a snap says so in the output instead of writing a file.
+bool WriteFramePng(const Frame&, const std::string&, std::string& error) {
+  error = "this build writes no PNG files";
+  return false;
+}
+#else
 bool WriteFramePng(const Frame& frame, const std::string& path, std::string& error) {
   if (frame.width <= 0 || frame.height <= 0) {
     error = "no graphics frame (the display is in text mode)";
@@ -63,4 +73,5 @@ bool WriteFramePng(const Frame& frame, const std::string& path, std::string& err
   return true;
 }
 
+#endif
 }  // namespace pc
