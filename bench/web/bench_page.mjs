@@ -22,17 +22,18 @@ async function pageFigures() {
   try {
     const url = pathToFileURL(join(WEB, 'zorivan.html')).href + '?demo';
     // Page ready: from the start of navigation to the home screen on the canvas.
-    const ready = [];
+    const ready = [], runtime = [];
     for (let i = 0; i < 11; i++) {
       const page = await browser.newPage();
       await page.goto(url);
       await page.eval('zorivanPage.settled()');
-      const t = await page.eval('zorivanPage.timing().firstPaintAt');
-      if (i > 0) ready.push(t);  // the first run warms the browser's caches
+      const t = await page.eval('zorivanPage.timing()');
+      if (i > 0) { ready.push(t.firstPaintAt); runtime.push(t.runtimeAt); }  // the first run warms the caches
       await browser.send('Target.closeTarget', { targetId: page.targetId });
     }
     console.log(`page ready from disk (?demo): median ${ms(median(ready))} of ${ready.length}, ` +
-      `min ${ms(Math.min(...ready))}, max ${ms(Math.max(...ready))}`);
+      `min ${ms(Math.min(...ready))}, max ${ms(Math.max(...ready))}; of which the runtime's start ` +
+      `(program compiled and instantiated) median ${ms(median(runtime))}`);
 
     // Key to paint: a key-down event to its picture on the canvas.
     const page = await browser.newPage();
@@ -69,17 +70,20 @@ function script(rounds) {
   return 'Alt-F1 "vga.cmp" Enter F1 Esc D "*.cmp" Enter\n'.repeat(rounds) + 'q\n';
 }
 
+// Processor time (user + system, from /usr/bin/time), which a loaded
+// machine disturbs far less than the time on the clock: the median of 5 runs.
 function timeRun(command, args, dir, keys) {
   const times = [];
   let out = '';
-  for (let i = 0; i < 3; i++) {
-    const t0 = process.hrtime.bigint();
-    const r = spawnSync(command, args, {
+  const report = join(dir, 'time.txt');
+  for (let i = 0; i < 5; i++) {
+    const r = spawnSync('/usr/bin/time', ['-o', report, '-f', '%U %S', command, ...args], {
       cwd: dir, encoding: 'utf8', maxBuffer: 1 << 28,
       env: { ...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_DRIVES: 'C=' + dir },
     });
-    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
     if (r.status !== 0) throw new Error(command + ' failed: ' + r.stderr);
+    const [user, system] = readFileSync(report, 'utf8').trim().split(/\s+/).map(Number);
+    times.push((user + system) * 1000);
     out = r.stdout;
   }
   return { time: median(times), out };
@@ -93,10 +97,17 @@ function keyScript() {
     writeFileSync(keys, script(ROUNDS));
     const native = timeRun(NATIVE, ['.'], dir, keys);
     const wasm = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
+    // The fixed cost of each: start, read the configuration, quit.
+    writeFileSync(keys, 'q\n');
+    const nativeStart = timeRun(NATIVE, ['.'], dir, keys);
+    const wasmStart = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
     const same = native.out === wasm.out;
-    console.log(`${ROUNDS}-round key script (load, show, directory): native ${ms(native.time)}, ` +
+    console.log(`${ROUNDS}-round key script (load, show, directory), processor time: native ${ms(native.time)}, ` +
       `Node under WebAssembly ${ms(wasm.time)}: ${(wasm.time / native.time).toFixed(2)}x` +
       (same ? ' (same output)' : ' (OUTPUT DIFFERS)'));
+    const nativeRounds = native.time - nativeStart.time, wasmRounds = wasm.time - wasmStart.time;
+    console.log(`  start and quit alone: native ${ms(nativeStart.time)}, Node ${ms(wasmStart.time)}; ` +
+      `the rounds alone: ${(wasmRounds / Math.max(nativeRounds, 1)).toFixed(2)}x`);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

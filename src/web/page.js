@@ -28,7 +28,7 @@
   let frameAspect = [4, 3];
   let paintPending = false;
   let lastPaint = { width: 0, height: 0 };
-  const timing = { keyAt: 0, keyToPaint: [], firstPaintAt: 0 };
+  const timing = { keyAt: 0, keyToPaint: [], firstPaintAt: 0, runtimeAt: 0 };
 
   function setStatus(text, isError) {
     statusLine.textContent = text;
@@ -482,6 +482,7 @@
   }
 
   async function begin() {
+    timing.runtimeAt = performance.now();
     FS = Module.FS;
     ensureDir(DRIVE);
     setEnviron(null, false);
