@@ -162,15 +162,24 @@ test('?demo from disk shows the home screen of the samples, as the native progra
   await closePage(page, 'page-home-file.png');
 });
 
-test('?demo over http: F3 puts on the canvas the pixels of the headless snap', async () => {
+test('?demo over http: F3 puts on the canvas the pixels of the headless snap; no request leaves the page\'s site', async () => {
   const dir = copySamples('f3');
   native(dir, 'F3 snap f3.png Esc q');
   const snap = decodePng(readFileSync(join(dir, 'f3.png')));
-  const page = await open(httpUrl('?demo'));
+  const page = await browser.newPage();
+  const requests = [];
+  browser.listeners.push((msg) => {
+    if (msg.sessionId === page.sessionId && msg.method === 'Network.requestWillBeSent') requests.push(msg.params.request.url);
+  });
+  await page.send('Network.enable');
+  await page.goto(httpUrl('?demo'));
   assert.equal(await settled(page), 'running');
   assert.equal(await press(page, 'F3'), 'running');
   assert.equal(firstDifference(await framePixels(page), snap), null);
   assert.ok(await litCanvasPixels(page) > 10000, 'the picture is on the canvas');
+  const fetched = requests.filter((u) => !u.startsWith('data:') && !u.startsWith('blob:'))
+    .map((u) => u.replace(origin, '').replace(/\?.*$/, '')).sort();
+  assert.deepEqual(fetched, ['/demo.js', '/index.html', '/zorivan.js', '/zorivan.wasm']);
   await closePage(page, 'page-f3-http.png');
 });
 
@@ -199,6 +208,39 @@ test('a file given through the file input loads into a slot and shows; Save PNG 
   assert.deepEqual(saved, ['zorivan.png']);
   assert.equal(firstDifference(decodePng(readFileSync(join(downloads, saved[0]))), snap), null);
   await closePage(page, 'page-file-input.png');
+});
+
+test('an environ.par among the files is the configuration, and the page shows what it says', async () => {
+  const dir = mkdtempSync(join(work, 'hercules-'));
+  for (const f of ['environ.par', 'herc.pic']) cpSync(join(SAMPLES, 'hercules', f), join(dir, f));
+  native(dir, 'F1 snap f1.png Esc q');
+  const snap = decodePng(readFileSync(join(dir, 'f1.png')));
+  const page = await open(fileUrl(''));
+  await setFiles(page, 'files', [join(dir, 'herc.pic'), join(dir, 'environ.par')]);
+  assert.equal(await settled(page), 'running');
+  assert.equal(await page.eval(`document.getElementById('adapter').value`), 'hercules');
+  assert.equal(await press(page, 'F1'), 'running');
+  assert.equal(firstDifference(await framePixels(page), snap), null);
+  await closePage(page, 'page-hercules.png');
+});
+
+test('the page\'s controls make the configuration when no environ.par is given', async () => {
+  const dir = mkdtempSync(join(work, 'controls-'));
+  cpSync(join(SAMPLES, 'ega.pic'), join(dir, 'ega.pic'));
+  writeFileSync(join(dir, 'environ.par'), 'ega\r\n\r\n\r\n4\r\n63\r\n');
+  native(dir, 'F1 snap f1.png Esc q');
+  const snap = decodePng(readFileSync(join(dir, 'f1.png')));
+  const page = await open(fileUrl(''));
+  await page.eval(`(() => {
+    const set = (id, v) => { const e = document.getElementById(id); e.value = v; e.dispatchEvent(new Event('change')); };
+    set('adapter', 'ega'); set('set-colour', '4'); set('clear-colour', '63');
+    return 1;
+  })()`);
+  await setFiles(page, 'files', [join(dir, 'ega.pic')]);
+  assert.equal(await settled(page), 'running');
+  assert.equal(await press(page, 'F1'), 'running');
+  assert.equal(firstDifference(await framePixels(page), snap), null);
+  await closePage(page);
 });
 
 for (const key of ['Esc', 'q']) {
