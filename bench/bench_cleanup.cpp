@@ -2,21 +2,15 @@
 // directories, 200,000 files, 2,000 of them work files; and fd (fdfind, from
 // the fd-find package) beside them when it is installed.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench_support.h"
 
 namespace {
 
@@ -30,23 +24,15 @@ constexpr int kWorkFileEveryNth = 10;      // 2,000 directories hold a work file
 // The generated tree, made once and removed at exit.
 class Tree {
  public:
-  Tree() {
-    std::string templ = (fs::temp_directory_path() / "korblane-bench-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) return;
-    root_ = templ;
+  Tree() : dir_("korblane-bench-") {
+    if (root().empty()) return;
     int index = 0;
     for (int top = 0; top < kTopDirectories; ++top) {
-      const fs::path top_dir = root_ / ("plots" + std::to_string(top));
+      const fs::path top_dir = root() / ("plots" + std::to_string(top));
       AddDirectory(top_dir, index++);
       for (int sub = 0; sub < kSubdirectoriesEach; ++sub) {
         AddDirectory(top_dir / ("run" + std::to_string(sub)), index++);
       }
-    }
-  }
-  ~Tree() {
-    if (!root_.empty() && root_.filename().string().starts_with("korblane-bench-")) {
-      std::error_code ignored;
-      fs::remove_all(root_, ignored);
     }
   }
 
@@ -57,7 +43,7 @@ class Tree {
     }
   }
 
-  const fs::path& root() const { return root_; }
+  const fs::path& root() const { return dir_.path(); }
   std::size_t work_file_count() const { return work_dirs_.size(); }
 
  private:
@@ -74,33 +60,13 @@ class Tree {
     }
   }
 
-  fs::path root_;
+  bench::TempDir dir_;
   std::vector<fs::path> work_dirs_;
 };
 
 Tree& SharedTree() {
   static Tree tree;
   return tree;
-}
-
-// Runs `argv` with its output discarded; returns the seconds it took, or -1
-// when it could not be started or failed.
-double TimedRun(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = 0;
-  const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  if (started) waitpid(pid, &status, 0);
-  const auto stop = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(stop - start).count();
 }
 
 std::size_t CountWorkFiles(const fs::path& root) {
@@ -125,45 +91,46 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
     return;
   }
   unsetenv("PC_DRIVES");  // C: is the host root, so the host path is a DOS path
+  enum Side { kKorblane, kFind, kFd };
+  bench::SideBySide timer(bench::Clock::kWall);
   double korblane_seconds = 0;
   double find_seconds = 0;
   double fd_seconds = 0;
-  double korblane_best = 1e9;
-  double find_best = 1e9;
-  double fd_best = 1e9;
   bool fd_ran = true;
   for (auto _ : state) {
     tree.MakeWorkFiles();
-    const double korblane = TimedRun({KORBLANE_EXE, tree.root().string()});
+    bool ran = false;
+    const double korblane =
+        timer.Time(kKorblane, [&] { ran = bench::RunQuietly({KORBLANE_EXE, tree.root().string()}); });
     state.SetIterationTime(korblane);
     korblane_seconds += korblane;
-    korblane_best = std::min(korblane_best, korblane);
-    if (CountWorkFiles(tree.root()) != 0) {
-      state.SkipWithError("KORBLANE left work files");
+    if (!ran || CountWorkFiles(tree.root()) != 0) {
+      state.SkipWithError("KORBLANE failed or left work files");
       return;
     }
     tree.MakeWorkFiles();
-    const double find = TimedRun({"find", tree.root().string(), "-iname", "traz.trz", "-delete"});
-    find_seconds += find;
-    find_best = std::min(find_best, find);
+    find_seconds += timer.Time(kFind, [&] {
+      bench::RunQuietly({"find", tree.root().string(), "-iname", "traz.trz", "-delete"});
+    });
     if (fd_ran) {
       tree.MakeWorkFiles();
       // Every file (hidden and ignored ones too) whose whole name is the work
       // file in any case, removed in batches.
-      const double fd = TimedRun({"fdfind", "--unrestricted", "--ignore-case", "--glob", "--type",
-                                  "f", "traz.trz", tree.root().string(), "-X", "rm"});
-      fd_ran = fd >= 0 && CountWorkFiles(tree.root()) == 0;
-      fd_seconds += fd;
-      fd_best = std::min(fd_best, fd);
+      fd_seconds += timer.Time(kFd, [&] {
+        fd_ran = bench::RunQuietly({"fdfind", "--unrestricted", "--ignore-case", "--glob", "--type",
+                                    "f", "traz.trz", tree.root().string(), "-X", "rm"});
+      });
+      fd_ran = fd_ran && CountWorkFiles(tree.root()) == 0;
     }
   }
+  const auto iterations = static_cast<double>(state.iterations());
   state.counters["work_files"] = static_cast<double>(tree.work_file_count());
-  state.counters["find_s"] = find_seconds / static_cast<double>(state.iterations());
-  state.counters["korblane_s"] = korblane_seconds / static_cast<double>(state.iterations());
-  state.counters["ratio_to_find"] = find_best > 0 ? korblane_best / find_best : 0;
+  state.counters["find_s"] = find_seconds / iterations;
+  state.counters["korblane_s"] = korblane_seconds / iterations;
+  state.counters["ratio_to_find"] = timer.Ratio(kKorblane, kFind);
   if (fd_ran) {
-    state.counters["fd_s"] = fd_seconds / static_cast<double>(state.iterations());
-    state.counters["fd_ratio_to_find"] = find_best > 0 ? fd_best / find_best : 0;
+    state.counters["fd_s"] = fd_seconds / iterations;
+    state.counters["fd_ratio_to_find"] = timer.Ratio(kFd, kFind);
   }
 }
 BENCHMARK(BM_KorblaneAgainstFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

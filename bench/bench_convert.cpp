@@ -9,30 +9,23 @@
 // 6 x 11 thumbnails of 160 x 120 with names) against ImageMagick's montage
 // of the pictures' PNGs in the same grid, side by side in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "convert/png_io.h"
 #include "convert/trazconv.h"
-#include "picture/picture_encoder.h"
 #include "picture/picture_format.h"
-#include "picture_maker/canvas.h"
-#include "picture_maker/plot.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,41 +46,29 @@ std::size_t FileCount() {
 // as raw one-bit bitmaps for the peer.
 class Files {
  public:
-  Files() {
-    std::string templ = (fs::temp_directory_path() / "bench-convert-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-    fs::create_directories(root_ / "in");
-    fs::create_directories(root_ / "raw");
-    fs::create_directories(root_ / "out");
+  Files() : dir_("bench-convert-") {
+    fs::create_directories(root() / "in");
+    fs::create_directories(root() / "raw");
+    fs::create_directories(root() / "out");
     for (std::size_t i = 0; i < FileCount(); ++i) {
-      picture_maker::Canvas canvas(picture_maker::Layout::kVga);
-      picture_maker::DrawPlot(canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola},
-                                       static_cast<int>(i % 360)});
-      auto encoded = zorivan::EncodeCompressed(canvas.bytes(), kVgaPictureBytes);
-      if (!encoded) std::abort();  // a plot never sets the last byte
+      const std::vector<std::uint8_t> plot = bench::VgaPlot(static_cast<int>(i % 360));
       char name[32];
       std::snprintf(name, sizeof name, "p%04zu", i);
-      const fs::path cmp = root_ / "in" / (std::string(name) + ".cmp");
-      std::ofstream(cmp, std::ios::binary)
-          .write(reinterpret_cast<const char*>(encoded->data()),
-                 static_cast<std::streamsize>(encoded->size()));
-      const fs::path raw = root_ / "raw" / (std::string(name) + ".gray");
-      std::ofstream(raw, std::ios::binary)
-          .write(reinterpret_cast<const char*>(canvas.bytes().data()), kBitmapBytes);
+      const fs::path cmp = root() / "in" / (std::string(name) + ".cmp");
+      bench::WriteFile(cmp, bench::CompressedVgaPlot(plot));
+      const fs::path raw = root() / "raw" / (std::string(name) + ".gray");
+      bench::WriteFile(raw, std::span(plot).first(kBitmapBytes));
       compressed_.push_back(cmp.string());
       raw_.push_back(raw.string());
     }
   }
-  ~Files() { fs::remove_all(root_); }
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
 
-  const fs::path& root() const { return root_; }
+  const fs::path& root() const { return dir_.path(); }
   const std::vector<std::string>& compressed() const { return compressed_; }
   const std::vector<std::string>& raw() const { return raw_; }
 
  private:
-  fs::path root_;
+  bench::TempDir dir_;
   std::vector<std::string> compressed_;
   std::vector<std::string> raw_;
 };
@@ -159,7 +140,7 @@ void BM_FloorDecodeAndLibpng(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorDecodeAndLibpng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The program `name` on PATH, or empty.
+// A program of ImageMagick's on PATH, or empty.
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string directories = path != nullptr ? path : "/usr/bin:/bin";
@@ -183,27 +164,15 @@ void BM_ImageMagickConvert(benchmark::State& state) {
   }
   Files& files = TheFiles();
   const std::string out = (files.root() / "out" / "magick.png").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   for (auto _ : state) {
     for (const std::string& raw : files.raw()) {
-      std::vector<std::string> text = {convert, "-size", "640x480", "-depth", "1", "gray:" + raw, out};
-      std::vector<char*> argv;
-      for (std::string& word : text) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      pid_t pid = 0;
-      int status = 0;
-      if (posix_spawn(&pid, convert.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
-          waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      if (!bench::RunQuietly({convert, "-size", "640x480", "-depth", "1", "gray:" + raw, out},
+                             true)) {
         state.SkipWithError("convert failed");
-        posix_spawn_file_actions_destroy(&actions);
         return;
       }
     }
   }
-  posix_spawn_file_actions_destroy(&actions);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.raw().size()));
 }
 BENCHMARK(BM_ImageMagickConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -229,24 +198,6 @@ void BM_TrazconvSheet(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.compressed().size()));
 }
 BENCHMARK(BM_TrazconvSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-// Runs `words` (a program on PATH first) with its output to /dev/null; false
-// when it cannot be started or fails.
-bool RunQuietly(const std::string& program, std::vector<std::string> words) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int status = 0;
-  const bool ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-                  waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return ok;
-}
 
 // ImageMagick's montage over PNGs of the same pictures (written by trazconv
 // before the clock starts), in the grid of trazconv's default page, a page
@@ -291,7 +242,7 @@ void BM_ImageMagickMontage(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const std::vector<std::string>& words : pages) {
-      if (!RunQuietly(montage, words)) {
+      if (!bench::RunQuietly(words, true)) {
         state.SkipWithError("montage failed");
         return;
       }
@@ -301,68 +252,40 @@ void BM_ImageMagickMontage(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageMagickMontage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Prints files per second and the ratios after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      real_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+// Files per second of each, then trazconv over the peer and over the floor.
+int Summarise(const bench::Times& times) {
+  const double files = static_cast<double>(FileCount());
+  for (const auto& [name, seconds] : times.real()) {
+    std::printf("%-50s %8.0f files/s\n", name.c_str(), files / seconds);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const double files = static_cast<double>(FileCount());
-    for (const auto& [name, time_ms] : real_) {
-      std::printf("%-50s %8.0f files/s\n", name.c_str(), files / (time_ms / 1000.0));
-    }
-    const double ours = Time("BM_TrazconvPng");
-    const double floor = Time("BM_FloorDecodeAndLibpng");
-    const double peer = Time("BM_ImageMagickConvert");
-    if (ours > 0 && peer > 0) {
-      std::printf("trazconv (one core) / ImageMagick: %.3fx the time (aim: at most 0.1x)\n",
-                  ours / peer);
-    } else {
-      std::printf("trazconv / ImageMagick: not measured (ImageMagick missing?)\n");
-    }
-    const double sheet = Time("BM_TrazconvSheet");
-    const double montage = Time("BM_ImageMagickMontage");
-    if (sheet > 0 && montage > 0) {
-      std::printf("trazconv sheet / ImageMagick montage: %.3fx the time (aim: at most 0.1x)\n",
-                  sheet / montage);
-    } else {
-      std::printf("trazconv sheet / montage: not measured (ImageMagick missing?)\n");
-    }
-    if (ours > 0 && floor > 0) {
-      // On one core trazconv works on the calling thread, so CPU times compare too.
-      std::printf(
-          "trazconv (one core) / decode + libpng floor: %.2fx the real time, %.2fx the CPU "
-          "time (aim: within 2x)\n",
-          ours / floor, Time("BM_TrazconvPng", cpu_) / Time("BM_FloorDecodeAndLibpng", cpu_));
-    }
+  const double ours = times.Real("BM_TrazconvPng");
+  const double floor = times.Real("BM_FloorDecodeAndLibpng");
+  const double peer = times.Real("BM_ImageMagickConvert");
+  if (ours > 0 && peer > 0) {
+    std::printf("trazconv (one core) / ImageMagick: %.3fx the time (aim: at most 0.1x)\n",
+                ours / peer);
+  } else {
+    std::printf("trazconv / ImageMagick: not measured (ImageMagick missing?)\n");
   }
-
- private:
-  double Time(const std::string& prefix) const { return Time(prefix, real_); }
-  static double Time(const std::string& prefix, const std::map<std::string, double>& times) {
-    for (const auto& [name, time_ms] : times) {
-      if (name.starts_with(prefix + "/") || name == prefix) return time_ms;
-    }
-    return 0;
+  const double sheet = times.Real("BM_TrazconvSheet");
+  const double montage = times.Real("BM_ImageMagickMontage");
+  if (sheet > 0 && montage > 0) {
+    std::printf("trazconv sheet / ImageMagick montage: %.3fx the time (aim: at most 0.1x)\n",
+                sheet / montage);
+  } else {
+    std::printf("trazconv sheet / montage: not measured (ImageMagick missing?)\n");
   }
-  std::map<std::string, double> real_;
-  std::map<std::string, double> cpu_;
-};
+  const double floor_cpu = times.Cpu("BM_FloorDecodeAndLibpng");
+  if (ours > 0 && floor > 0 && floor_cpu > 0) {
+    // On one core trazconv works on the calling thread, so CPU times compare too.
+    std::printf(
+        "trazconv (one core) / decode + libpng floor: %.2fx the real time, %.2fx the CPU "
+        "time (aim: within 2x)\n",
+        ours / floor, times.Cpu("BM_TrazconvPng") / floor_cpu);
+  }
+  return 0;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::Main(argc, argv, Summarise); }

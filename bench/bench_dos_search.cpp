@@ -13,15 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -32,24 +30,21 @@ constexpr int kDriveC = 2;
 // need aliases, made once per size and removed at exit.
 class BenchDirectory {
  public:
-  explicit BenchDirectory(int count) {
-    std::string templ = (std::filesystem::temp_directory_path() / "dos-bench-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
+  explicit BenchDirectory(int count) : dir_("dos-bench-") {
     for (int i = 0; i < count; ++i) {
       std::string name = (i % 4 == 0) ? std::string("plot of the day ") : std::string("P");
       name += std::to_string(i);
       name += (i % 4 == 0) ? ".pic" : ".PIC";
-      close(open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+      close(open((path() + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
     // A listing is reused only once its directory has settled (has not
     // changed for a short while); one being filled has its names read again.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  ~BenchDirectory() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  std::string path() const { return dir_.path().string(); }
 
  private:
-  std::string path_;
+  bench::TempDir dir_;
 };
 
 const BenchDirectory& DirectoryOf(int count) {
@@ -71,14 +66,6 @@ int ReadAll(const std::string& path, bool with_stat) {
   return count;
 }
 
-// CPU seconds of this process (user and system): on a machine others share,
-// the time a listing takes to run, without the time it waits for a core.
-double CpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute,
             pc::SearchDetail detail = pc::SearchDetail::kFull) {
   pc::SearchRecord record;
@@ -92,48 +79,41 @@ int ListAll(pc::Dos& dos, std::string_view pattern, std::uint8_t attribute,
 
 pc::Dos DosOver(const std::string& path) { return pc::Dos(pc::Dos::DriveMap{{kDriveC, path}}); }
 
-// CPU seconds of one plain pass over the directory.
-double FloorPass(const std::string& path, bool with_stat) {
-  const double start = CpuSeconds();
-  benchmark::DoNotOptimize(ReadAll(path, with_stat));
-  return CpuSeconds() - start;
-}
-
 // Runs `listing` once per iteration and reports its time over the readdir
 // floor's (and, with `also_stat_floor`, over readdir plus stat). Each
-// iteration also makes one pass of each floor, outside the timing, and the
-// fastest pass of each side is compared: on a shared machine the least time
-// is the one least disturbed, and the sides are sampled alike, side by side.
+// iteration also makes one pass of each floor, outside the benchmark's
+// timing, and the fastest pass of each side is compared, in CPU time of the
+// process (user and system): the time a listing takes to run, without the
+// time it waits for a core on a machine others share.
 template <typename Listing>
 void Measure(benchmark::State& state, bool also_stat_floor, Listing listing) {
-  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
-  double per_listing = 1e9;
-  double floor_seconds = 1e9;
-  double stat_floor_seconds = 1e9;
+  const std::string path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  enum Side { kListing, kReaddir, kReaddirStat };
+  bench::SideBySide timer(bench::Clock::kProcessCpu);
   for (auto _ : state) {
-    const double start = CpuSeconds();
-    benchmark::DoNotOptimize(listing(path));
-    per_listing = std::min(per_listing, CpuSeconds() - start);
+    timer.Time(kListing, [&] { benchmark::DoNotOptimize(listing(path)); });
     state.PauseTiming();
-    floor_seconds = std::min(floor_seconds, FloorPass(path, false));
-    if (also_stat_floor) stat_floor_seconds = std::min(stat_floor_seconds, FloorPass(path, true));
+    timer.Time(kReaddir, [&] { benchmark::DoNotOptimize(ReadAll(path, false)); });
+    if (also_stat_floor) {
+      timer.Time(kReaddirStat, [&] { benchmark::DoNotOptimize(ReadAll(path, true)); });
+    }
     state.ResumeTiming();
   }
-  state.counters["x_readdir"] = per_listing / floor_seconds;
-  if (also_stat_floor) state.counters["x_readdir_stat"] = per_listing / stat_floor_seconds;
+  state.counters["x_readdir"] = timer.Ratio(kListing, kReaddir);
+  if (also_stat_floor) state.counters["x_readdir_stat"] = timer.Ratio(kListing, kReaddirStat);
   state.SetComplexityN(state.range(0));
 }
 
 // The floor: readdir alone.
 void BM_Readdir(benchmark::State& state) {
-  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  const std::string path = DirectoryOf(static_cast<int>(state.range(0))).path();
   for (auto _ : state) benchmark::DoNotOptimize(ReadAll(path, false));
   state.SetComplexityN(state.range(0));
 }
 
 // Every name through find first / find next, the directory listed before.
 void BM_DosListing(benchmark::State& state) {
-  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  const std::string path = DirectoryOf(static_cast<int>(state.range(0))).path();
   pc::Dos dos = DosOver(path);
   ListAll(dos, "*.*", 0);
   Measure(state, false, [&](const std::string&) { return ListAll(dos, "*.*", 0); });
@@ -173,7 +153,7 @@ void BM_DosWalkStep(benchmark::State& state) {
 
 // A name looked up in a directory already listed.
 void BM_DosExactName(benchmark::State& state) {
-  const std::string& path = DirectoryOf(static_cast<int>(state.range(0))).path();
+  const std::string path = DirectoryOf(static_cast<int>(state.range(0))).path();
   pc::Dos dos = DosOver(path);
   ListAll(dos, "*.*", 0);
   for (auto _ : state) benchmark::DoNotOptimize(ListAll(dos, "P7.PIC", 0));

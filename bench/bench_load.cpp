@@ -4,23 +4,18 @@
 // copying one VGA picture (38,559 bytes) into video memory. Aim: within 1.2x.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "bench_support.h"
 #include "picture/picture_format.h"
 #include "picture_maker/sample_set.h"
-#include "platform/frontend/headless/headless.h"
+#include "platform/machine/machine.h"
+#include "viewer/display/loader.h"
 #include "viewer/shell/viewer_state.h"
-#include "viewer/store/loader.h"
 #include "viewer/store/picture_store.h"
 
 namespace {
@@ -28,33 +23,31 @@ namespace {
 constexpr const char* kPictureName = "C:\\VGA.CMP";
 constexpr std::size_t kVgaPictureBytes = 38559;
 
+// The sample set's VGA.CMP.
+std::vector<std::uint8_t> SampleVgaFile() {
+  for (const picture_maker::SampleFile& sample : picture_maker::MakeSampleSet()) {
+    if (sample.path == "vga.cmp") return sample.bytes;
+  }
+  return {};
+}
+
 // A headless VGA machine whose C: drive holds the sample VGA.CMP.
 class Bench {
  public:
-  Bench() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bench-load-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-    for (const picture_maker::SampleFile& file : picture_maker::MakeSampleSet()) {
-      if (file.path != "vga.cmp") continue;
-      std::ofstream(root_ / "VGA.CMP", std::ios::binary)
-          .write(reinterpret_cast<const char*>(file.bytes.data()),
-                 static_cast<std::streamsize>(file.bytes.size()));
-    }
-    machine_ = pc::MakeHeadlessMachine("", out_, root_.string());
+  Bench() : root_("bench-load-") {
+    bench::WriteFile(root_.path() / "VGA.CMP", SampleVgaFile());
+    machine_ = pc::MakeHeadlessMachine("", out_, root_.path().string());
     viewer_ = std::make_unique<zorivan::Viewer>(*machine_, std::vector<std::string>{});
     viewer_->path_name = "C:\\";
     viewer_->screen_type = "vga";
     zorivan::AllocateLoadBuffer(*viewer_);
   }
-  ~Bench() { std::filesystem::remove_all(root_); }
-  Bench(const Bench&) = delete;
-  Bench& operator=(const Bench&) = delete;
 
   zorivan::Viewer& viewer() { return *viewer_; }
   pc::Machine& machine() { return *machine_; }
 
  private:
-  std::filesystem::path root_;
+  bench::TempDir root_;
   std::ostringstream out_;
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<zorivan::Viewer> viewer_;
@@ -129,32 +122,20 @@ void BM_LoadOverFloor(benchmark::State& state) {
   Bench bench;
   zorivan::Viewer& viewer = bench.viewer();
   if (!FirstLoad(bench, state)) return;
-  using Clock = std::chrono::steady_clock;
-  auto load_best = Clock::duration::max();
-  auto floor_best = Clock::duration::max();
+  enum Side { kLoad, kFloor };
+  bench::SideBySide timer(bench::Clock::kWall);
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    zorivan::LoadPicture(viewer, kPictureName, 1);
-    const Clock::time_point loaded = Clock::now();
-    if (!FloorPass(bench)) {
+    timer.Time(kLoad, [&] { zorivan::LoadPicture(viewer, kPictureName, 1); });
+    bool read = false;
+    timer.Time(kFloor, [&] { read = FloorPass(bench); });
+    if (!read) {
       state.SkipWithError("cannot open the picture");
       return;
     }
-    const Clock::time_point floored = Clock::now();
-    load_best = std::min(load_best, loaded - start);
-    floor_best = std::min(floor_best, floored - loaded);
   }
-  state.counters["x_floor"] = std::chrono::duration<double>(load_best).count() /
-                              std::chrono::duration<double>(floor_best).count();
+  state.counters["x_floor"] = timer.Ratio(kLoad, kFloor);
 }
 BENCHMARK(BM_LoadOverFloor);
-
-std::vector<std::uint8_t> SampleVgaFile() {
-  for (const picture_maker::SampleFile& sample : picture_maker::MakeSampleSet()) {
-    if (sample.path == "vga.cmp") return sample.bytes;
-  }
-  return {};
-}
 
 // The decoding step alone, for reading the two above.
 void BM_DecodeOnly(benchmark::State& state) {
@@ -191,44 +172,19 @@ void BM_DecodePlain(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePlain);
 
-// Prints the ratio of the load to the floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      real_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const char* kLoad = "BM_LoadAndShowCompressedVga";
-    const char* kFloor = "BM_FloorReadAndCopy";
-    if (!real_.count(kLoad) || !real_.count(kFloor) || real_[kFloor] <= 0 || cpu_[kFloor] <= 0) {
-      return;
-    }
-    std::printf("load and show / floor: %.2fx real time, %.2fx CPU time (aim: within 1.2x)\n",
-                real_[kLoad] / real_[kFloor], cpu_[kLoad] / cpu_[kFloor]);
-    const char* kDecode = "BM_DecodeOnly";
-    const char* kPlain = "BM_DecodePlain";
-    if (cpu_.count(kDecode) && cpu_.count(kPlain) && cpu_[kDecode] > 0) {
-      std::printf("plain decoder / decoder: %.2fx CPU time\n", cpu_[kPlain] / cpu_[kDecode]);
-    }
-  }
-
- private:
-  std::map<std::string, double> real_;
-  std::map<std::string, double> cpu_;
-};
+// The load over the floor, and the plain decoder over ours.
+int Summarise(const bench::Times& times) {
+  const double load = times.Real("BM_LoadAndShowCompressedVga");
+  const double floor = times.Real("BM_FloorReadAndCopy");
+  if (load <= 0 || floor <= 0 || times.Cpu("BM_FloorReadAndCopy") <= 0) return 0;
+  std::printf("load and show / floor: %.2fx real time, %.2fx CPU time (aim: within 1.2x)\n",
+              load / floor, times.Cpu("BM_LoadAndShowCompressedVga") / times.Cpu("BM_FloorReadAndCopy"));
+  const double decode = times.Cpu("BM_DecodeOnly");
+  const double plain = times.Cpu("BM_DecodePlain");
+  if (decode > 0 && plain > 0) std::printf("plain decoder / decoder: %.2fx CPU time\n", plain / decode);
+  return 0;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::Main(argc, argv, Summarise); }

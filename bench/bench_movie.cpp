@@ -3,22 +3,16 @@
 // the same files through the same DOS layer. Also checks that the movie
 // allocates no memory after its first picture.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "picture/picture_encoder.h"
+#include "bench_support.h"
 #include "picture/picture_format.h"
-#include "picture_maker/canvas.h"
-#include "picture_maker/plot.h"
-#include "platform/frontend/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "viewer/display/movie.h"
 #include "viewer/shell/viewer_state.h"
 #include "viewer/store/picture_store.h"
@@ -26,65 +20,23 @@
 namespace {
 
 constexpr int kFiles = 100;
-constexpr std::uint16_t kVgaTypeWord = 38559;
 
 // The 100 movie files, written once into a temporary C: drive.
-class MovieFiles {
- public:
-  MovieFiles() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bench-movie-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-    for (int i = 0; i < kFiles; ++i) {
-      picture_maker::Canvas canvas(picture_maker::Layout::kVga);
-      picture_maker::DrawPlot(
-          canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola}, i * 7});
-      auto encoded = zorivan::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
-      if (!encoded) std::abort();  // a plot never sets the last byte
-      char name[16];
-      std::snprintf(name, sizeof name, "F%03d.CMP", i);
-      std::ofstream(root_ / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(encoded->data()),
-                 static_cast<std::streamsize>(encoded->size()));
-      std::string dos_name = "C:\\";
-      dos_name += name;
-      names_.push_back(dos_name);
-    }
-  }
-  ~MovieFiles() { std::filesystem::remove_all(root_); }
-
-  const std::filesystem::path& root() const { return root_; }
-  const std::vector<std::string>& names() const { return names_; }
-
- private:
-  std::filesystem::path root_;
-  std::vector<std::string> names_;
-};
-
-MovieFiles& Files() {
-  static MovieFiles files;
+const bench::MovieFiles& Files() {
+  static const bench::MovieFiles files("bench-movie-", kFiles);
   return files;
 }
 
-// Forwards to the headless front end, noting the heap's allocation count at
-// every present of a graphics display.
-class CountingFrontEnd final : public pc::FrontEnd {
+// Notes the heap's allocation count at every present of a graphics display.
+class CountingFrontEnd final : public bench::ForwardingFrontEnd {
  public:
-  explicit CountingFrontEnd(std::unique_ptr<pc::FrontEnd> inner) : inner_(std::move(inner)) {}
-  void Start(pc::Machine& m) override { inner_->Start(m); }
-  void WaitForKey(pc::Machine& m) override { inner_->WaitForKey(m); }
-  void Poll(pc::Machine& m) override { inner_->Poll(m); }
-  void Delay(pc::Machine& m, std::uint32_t delay_ms) override { inner_->Delay(m, delay_ms); }
+  using ForwardingFrontEnd::ForwardingFrontEnd;
   void Present(pc::Machine& m) override {
     if (m.adapter.mode() != pc::VideoMode::kText) allocations.push_back(m.heap.AllocationCount());
-    inner_->Present(m);
+    ForwardingFrontEnd::Present(m);
   }
-  void Bell(pc::Machine& m) override { inner_->Bell(m); }
-  void Finish(pc::Machine& m) override { inner_->Finish(m); }
 
   std::vector<std::size_t> allocations;
-
- private:
-  std::unique_ptr<pc::FrontEnd> inner_;
 };
 
 // A key script of `count` Esc keys, each due `after_ms` after the one before.
@@ -175,21 +127,6 @@ void BM_ReadAndDecodeFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndDecodeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Collects each benchmark's time a frame for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.error_occurred) {
-        seconds_per_iteration[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds_per_iteration;
-};
-
 // Two movies on one machine: after the first picture no present may see a
 // new allocation, and the second movie allocates nothing at all.
 bool CheckNoAllocationAfterFirstPicture() {
@@ -216,21 +153,16 @@ bool CheckNoAllocationAfterFirstPicture() {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  const auto movie = reporter.seconds_per_iteration.find("BM_MovieFrameDelay0/real_time");
-  const auto floor = reporter.seconds_per_iteration.find("BM_ReadAndDecodeFloor/real_time");
-  if (movie != reporter.seconds_per_iteration.end() &&
-      floor != reporter.seconds_per_iteration.end() && floor->second > 0) {
-    std::printf("movie / floor time ratio: %.2f (aim: at most 1.5)\n",
-                movie->second / floor->second);
+// The movie's time over the floor's, then the allocation check.
+int Summarise(const bench::Times& times) {
+  const double movie = times.Real("BM_MovieFrameDelay0");
+  const double floor = times.Real("BM_ReadAndDecodeFloor");
+  if (movie > 0 && floor > 0) {
+    std::printf("movie / floor time ratio: %.2f (aim: at most 1.5)\n", movie / floor);
   }
   return CheckNoAllocationAfterFirstPicture() ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::Main(argc, argv, Summarise); }

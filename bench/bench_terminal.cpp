@@ -2,7 +2,6 @@
 // the chafa command-line tool drawing the same picture from a PNG in the
 // same run; and a full redraw of a home-screen-like text screen.
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
+#include "platform/frontend/png/frame_png.h"
 #include "platform/frontend/terminal/picture_painter.h"
 #include "platform/frontend/terminal/screen_painter.h"
 
@@ -20,32 +21,15 @@ using pc::terminal::PictureArea;
 using pc::terminal::PictureProtocol;
 
 // A 640 x 480 plot-like frame: a grid and a sine-ish curve in light blue on white.
-pc::Frame VgaFrame() {
-  pc::Frame frame;
-  frame.width = 640;
-  frame.height = 480;
-  frame.rgb.assign(640 * 480 * 3, 255);
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      const bool ink = x % 64 == 0 || y % 48 == 0 || ((x * x / 97 + y) % 53) == 0;
-      if (!ink) continue;
-      std::uint8_t* pixel = &frame.rgb[static_cast<std::size_t>((y * 640 + x) * 3)];
-      pixel[0] = 0x55, pixel[1] = 0x55, pixel[2] = 0xFF;
-    }
-  }
-  return frame;
-}
+pc::Frame VgaFrame() { return bench::PlotLikeFrame(0, {0x55, 0x55, 0xFF}, {0xFF, 0xFF, 0xFF}); }
 
 const PictureArea kArea{80, 24, 10, 20};
 
+// The frame as a PNG file for the chafa tool; its path.
 std::string WritePng(const pc::Frame& frame) {
   const std::string path = (std::filesystem::temp_directory_path() / ("bench-terminal-" + std::to_string(getpid()) + ".png")).string();
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(frame.width);
-  image.height = static_cast<png_uint_32>(frame.height);
-  image.format = PNG_FORMAT_RGB;
-  png_image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), frame.width * 3, nullptr);
+  std::string error;
+  if (!pc::WriteFramePng(frame, path, error)) std::fprintf(stderr, "bench-terminal: %s\n", error.c_str());
   return path;
 }
 

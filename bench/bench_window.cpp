@@ -6,22 +6,17 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "picture/picture_encoder.h"
-#include "picture_maker/canvas.h"
-#include "picture_maker/plot.h"
-#include "platform/frontend/headless/headless.h"
+#include "bench_support.h"
 #include "platform/frontend/raster/text_raster.h"
 #include "platform/frontend/window/font_file.h"
 #include "platform/frontend/window/sdl_display.h"
 #include "platform/frontend/window/window_front_end.h"
+#include "platform/machine/machine.h"
 #include "viewer/display/movie.h"
 #include "viewer/shell/viewer_state.h"
 #include "viewer/store/picture_store.h"
@@ -36,7 +31,6 @@ constexpr int kFiles = 100;
 // of a second, long enough for the window to present a good number of them
 // at its pace.
 constexpr int kFrames = 10000;
-constexpr std::uint16_t kVgaTypeWord = 38559;
 
 std::unique_ptr<pc::window::SdlDisplay> OffscreenDisplay(Size size) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -59,20 +53,7 @@ const pc::raster::PcFont& Font() {
 }
 
 // Two plot-like VGA frames, so that every present uploads a new picture.
-pc::Frame VgaFrame(int shift) {
-  pc::Frame frame;
-  frame.width = 640;
-  frame.height = 480;
-  frame.rgb.assign(640 * 480 * 3, 0);
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      const bool ink = x % 64 == shift || y % 48 == 0 || ((x * x / 97 + y + shift) % 53) == 0;
-      std::uint8_t* pixel = &frame.rgb[static_cast<std::size_t>((y * 640 + x) * 3)];
-      pixel[0] = ink ? 0xAA : 0x00, pixel[1] = ink ? 0xAA : 0x00, pixel[2] = ink ? 0x55 : 0xAA;
-    }
-  }
-  return frame;
-}
+pc::Frame VgaFrame(int shift) { return bench::PlotLikeFrame(shift, {0xAA, 0xAA, 0x55}, {0x00, 0x00, 0xAA}); }
 
 void BM_PresentVgaFrame(benchmark::State& state) {
   const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
@@ -125,66 +106,32 @@ BENCHMARK(BM_PresentTextScreen)
     ->UseRealTime();
 
 // The 100 movie files, written once into a temporary C: drive.
-class MovieFiles {
- public:
-  MovieFiles() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bench-window-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-    for (int i = 0; i < kFiles; ++i) {
-      picture_maker::Canvas canvas(picture_maker::Layout::kVga);
-      picture_maker::DrawPlot(
-          canvas, {{picture_maker::Curve::kSine, picture_maker::Curve::kParabola}, i * 7});
-      auto encoded = zorivan::EncodeCompressed(canvas.bytes(), kVgaTypeWord);
-      if (!encoded) std::abort();
-      char name[16];
-      std::snprintf(name, sizeof name, "F%03d.CMP", i);
-      std::ofstream(root_ / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(encoded->data()),
-                 static_cast<std::streamsize>(encoded->size()));
-      names_.push_back(std::string("C:\\") + name);
-    }
-  }
-  ~MovieFiles() { std::filesystem::remove_all(root_); }
-  const std::filesystem::path& root() const { return root_; }
-  const std::vector<std::string>& names() const { return names_; }
-
- private:
-  std::filesystem::path root_;
-  std::vector<std::string> names_;
-};
-
-MovieFiles& Files() {
-  static MovieFiles files;
+const bench::MovieFiles& Files() {
+  static const bench::MovieFiles files("bench-window-", kFiles);
   return files;
 }
 
-// Forwards to a front end and counts the pictures the movie copies to the
-// screen (a present in a graphics mode after the mode's own); with `stop`,
-// presses Esc at the poll after kFrames of them, so that a run on the real
-// clock shows exactly kFrames frames.
-class CountFrames final : public pc::FrontEnd {
+// Counts the pictures the movie copies to the screen (a present in a
+// graphics mode after the mode's own); with `stop`, presses Esc at the poll
+// after kFrames of them, so that a run on the real clock shows exactly
+// kFrames frames.
+class CountFrames final : public bench::ForwardingFrontEnd {
  public:
   CountFrames(std::unique_ptr<pc::FrontEnd> inner, bool stop)
-      : inner_(std::move(inner)), stop_(stop) {}
-  void Start(pc::Machine& m) override { inner_->Start(m); }
-  void WaitForKey(pc::Machine& m) override { inner_->WaitForKey(m); }
+      : ForwardingFrontEnd(std::move(inner)), stop_(stop) {}
   void Poll(pc::Machine& m) override {
-    inner_->Poll(m);
+    ForwardingFrontEnd::Poll(m);
     if (stop_ && frames >= kFrames && !m.keyboard.Available()) m.keyboard.PushChar(27);
   }
-  void Delay(pc::Machine& m, std::uint32_t delay_ms) override { inner_->Delay(m, delay_ms); }
   void Present(pc::Machine& m) override {
     if (m.adapter.mode() != pc::VideoMode::kText) {
       if (graphics_presents_++ > 0) ++frames;
     }
-    inner_->Present(m);
+    ForwardingFrontEnd::Present(m);
   }
-  void Bell(pc::Machine& m) override { inner_->Bell(m); }
-  void Finish(pc::Machine& m) override { inner_->Finish(m); }
   int frames = 0;
 
  private:
-  std::unique_ptr<pc::FrontEnd> inner_;
   bool stop_ = false;
   int graphics_presents_ = 0;
 };
@@ -261,38 +208,21 @@ void BM_MovieWindow(benchmark::State& state) { Movie(state, true); }
 BENCHMARK(BM_MovieHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MovieWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Collects each benchmark's time an iteration for the lines printed at the end.
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.error_occurred) {
-        seconds[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The 1x VGA present against its aim, and the window's movie frame rate
+// over the headless one's.
+int Summarise(const bench::Times& times) {
+  if (const double vga = times.Real("BM_PresentVgaFrame/640/480"); vga > 0) {
+    std::printf("VGA frame presented at 1x: %.3f ms (aim: under 2 ms)\n", vga * 1e3);
   }
-  std::map<std::string, double> seconds;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto& s = reporter.seconds;
-  if (auto vga = s.find("BM_PresentVgaFrame/640/480/real_time"); vga != s.end()) {
-    std::printf("VGA frame presented at 1x: %.3f ms (aim: under 2 ms)\n", vga->second * 1e3);
-  }
-  const auto headless = s.find("BM_MovieHeadless/real_time");
-  const auto window = s.find("BM_MovieWindow/real_time");
-  if (headless != s.end() && window != s.end() && window->second > 0) {
+  const double headless = times.Real("BM_MovieHeadless");
+  const double window = times.Real("BM_MovieWindow");
+  if (headless > 0 && window > 0) {
     std::printf("movie frame rate, window / headless: %.2f (aim: at least 0.8)\n",
-                headless->second / window->second);
+                headless / window);
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::Main(argc, argv, Summarise); }

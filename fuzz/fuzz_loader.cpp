@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "platform/runtime/runtime.h"
 #include "reference_decoder.h"
 #include "scratch.h"
-#include "viewer/display/screen_modes.h"
+#include "viewer/display/loader.h"
+#include "viewer/screens/screen_modes.h"
 #include "viewer/shell/viewer_state.h"
-#include "viewer/store/loader.h"
 #include "viewer/store/picture_store.h"
 
 namespace {

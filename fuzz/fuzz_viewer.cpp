@@ -18,6 +18,7 @@
 
 #include "platform/frontend/headless/headless.h"
 #include "platform/frontend/headless/key_script.h"
+#include "platform/frontend/png/frame_png.h"
 #include "platform/machine/machine.h"
 #include "scratch.h"
 #include "viewer/shell/startup.h"
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   pc::HeadlessOptions options;
   options.stuck_poll_limit = kStuckPollLimit;
+  options.write_frame = pc::WriteFramePng;
   pc::Machine machine(pc::Dos(pc::Dos::DriveMap{{kDriveC, drive.root.string()}}), heap_bytes,
                       pc::MakeHeadlessFrontEnd(
                           std::make_shared<const pc::KeyScript>(std::move(script)), out, options));

@@ -105,24 +105,11 @@ std::string DosForm(const std::filesystem::path& path) {
 }
 
 KorblaneTest::KorblaneTest() {
-  std::string templ = (std::filesystem::temp_directory_path() / "korblane-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a temporary directory";
-    return;
-  }
-  root_ = templ;
+  if (root_.empty()) return;
   tree_ = root_ / "tree";
   scratch_ = root_ / "scratch";
   std::filesystem::create_directory(tree_);
   std::filesystem::create_directory(scratch_);
-}
-
-KorblaneTest::~KorblaneTest() {
-  // Only ever the directory this fixture made.
-  if (!root_.empty() && root_.filename().string().starts_with("korblane-")) {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
 }
 
 std::filesystem::path KorblaneTest::MakeFile(const std::string& relative, std::size_t size_bytes) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace korblane::testing {
 
 // What one run of the executable gave.
@@ -45,7 +47,6 @@ std::string DosForm(const std::filesystem::path& path);
 class KorblaneTest : public ::testing::Test {
  protected:
   KorblaneTest();
-  ~KorblaneTest() override;
 
   // Writes a file of `size_bytes` bytes under the tree; returns its path.
   std::filesystem::path MakeFile(const std::string& relative, std::size_t size_bytes);
@@ -59,7 +60,8 @@ class KorblaneTest : public ::testing::Test {
   // Runs KORBLANE as set up.
   RunOutput Run(const RunSetup& setup);
 
-  std::filesystem::path root_;     // the temporary directory
+  testing_support::TempDir dir_{"korblane-"};
+  const std::filesystem::path root_ = dir_.path();  // the temporary directory
   std::filesystem::path tree_;     // root_/tree
   std::filesystem::path scratch_;  // root_/scratch
 };

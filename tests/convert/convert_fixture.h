@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/trazconv.h"
+#include "support/temp_dir.h"
 
 namespace trazconv::testing {
 
@@ -47,12 +48,6 @@ inline std::string ReadStream(std::FILE* file) {
 
 class ConvertTest : public ::testing::Test {
  protected:
-  ConvertTest() {
-    std::string templ = (std::filesystem::temp_directory_path() / "trazconv-XXXXXX").string();
-    dir_ = mkdtemp(templ.data());
-  }
-  ~ConvertTest() override { std::filesystem::remove_all(dir_); }
-
   // The path of `name` in the directory.
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -86,7 +81,8 @@ class ConvertTest : public ::testing::Test {
     return result;
   }
 
-  std::filesystem::path dir_;
+  testing_support::TempDir temp_{"trazconv-"};
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 // Decodes the PNG at `path` to RGB; an empty image when it cannot.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace e2e {
 
 // What one run left behind.
@@ -24,14 +26,6 @@ struct RunResult {
 // A temporary directory that serves as drive C: and as the working directory.
 class Drive {
  public:
-  Drive() {
-    std::string templ = (std::filesystem::temp_directory_path() / "zorivan-e2e-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-  }
-  ~Drive() { std::filesystem::remove_all(root_); }
-  Drive(const Drive&) = delete;
-  Drive& operator=(const Drive&) = delete;
-
   const std::filesystem::path& root() const { return root_; }
 
   // Writes a host file under the drive.
@@ -102,7 +96,8 @@ class Drive {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::filesystem::path root_;
+  testing_support::TempDir dir_{"zorivan-e2e-"};
+  const std::filesystem::path root_ = dir_.path();
 };
 
 // The dumps of an output, each as its 25 rows plus the mode line.

@@ -144,17 +144,28 @@ std::set<std::string> NeededLibraries(const fs::path& binary) {
   return needed;
 }
 
-// `packages` and every installed package they depend on, recursively.
-std::set<std::string> WithTheirDependencies(const std::set<std::string>& packages) {
+// `packages` and every installed package they depend on, recursively. Each
+// package's Depends are asked of dpkg once, and kept in `known` for later calls.
+std::set<std::string> WithTheirDependencies(const std::set<std::string>& packages,
+                                            std::map<std::string, std::set<std::string>>& known) {
   std::set<std::string> closure;
   std::vector<std::string> pending(packages.begin(), packages.end());
   while (!pending.empty()) {
     const std::string package = pending.back();
     pending.pop_back();
-    const ShellResult fields =
-        Sh("dpkg-query -W -f='${Depends}, ${Pre-Depends}' " + Quote(package));
-    if (fields.exit_code != 0 || !closure.insert(package).second) continue;
-    for (const std::string& dependency : DependedPackages(fields.out)) {
+    if (closure.contains(package)) continue;
+    auto it = known.find(package);
+    if (it == known.end()) {
+      const ShellResult fields =
+          Sh("dpkg-query -W -f='${Depends}, ${Pre-Depends}' " + Quote(package));
+      // A package that is not installed has no entry: it stays out of the closure.
+      it = known.emplace(package, fields.exit_code == 0 ? DependedPackages(fields.out)
+                                                       : std::set<std::string>{"\n"})
+               .first;
+    }
+    if (it->second.contains("\n")) continue;
+    closure.insert(package);
+    for (const std::string& dependency : it->second) {
       if (!closure.contains(dependency)) pending.push_back(dependency);
     }
   }
@@ -240,23 +251,28 @@ TEST(DebPackageTest, InstallIntoUsr_DependOnTheirLibraries_SplitByDesktop_AndLin
   // itself, the packages of files read at run time, and the shared files'
   // package, and nothing else; the libraries those load come with the
   // packages' own dependencies.
+  // The libraries of every package's programs and modules, and their owners
+  // by one dpkg -S for all.
+  std::map<std::string, std::map<fs::path, std::map<std::string, std::string>>> loaded_by;
+  std::set<std::string> paths;
   for (const auto& [name, deb] : debs) {
-    SCOPED_TRACE(name);
-    const std::set<std::string> depends = DependedPackages(Field(deb, "Depends"));
-    const std::set<std::string> installed_with_it = WithTheirDependencies(depends);
-    std::set<std::string> direct;
-    if (name == "zorivan") direct = DependedPackages(PC_PACKAGE_RUNTIME_DEPENDS);
-    if (name != "zorivan-common") direct.insert("zorivan-common");
-    std::map<fs::path, std::map<std::string, std::string>> loaded_by;
-    std::set<std::string> paths;
     for (const fs::path& binary : Binaries(root_of[name])) {
-      const std::map<std::string, std::string>& loaded = loaded_by[binary] =
+      const std::map<std::string, std::string>& loaded = loaded_by[name][binary] =
           LoadedLibraries(binary);
       EXPECT_FALSE(loaded.empty()) << binary;
       for (const auto& [soname, path] : loaded) paths.insert(path);
     }
-    const std::map<std::string, std::string> owners = OwnersOf(paths);
-    for (const auto& [binary, loaded] : loaded_by) {
+  }
+  const std::map<std::string, std::string> owners = OwnersOf(paths);
+  std::map<std::string, std::set<std::string>> known_depends;
+  for (const auto& [name, deb] : debs) {
+    SCOPED_TRACE(name);
+    const std::set<std::string> depends = DependedPackages(Field(deb, "Depends"));
+    const std::set<std::string> installed_with_it = WithTheirDependencies(depends, known_depends);
+    std::set<std::string> direct;
+    if (name == "zorivan") direct = DependedPackages(PC_PACKAGE_RUNTIME_DEPENDS);
+    if (name != "zorivan-common") direct.insert("zorivan-common");
+    for (const auto& [binary, loaded] : loaded_by[name]) {
       for (const std::string& soname : NeededLibraries(binary)) {
         ASSERT_TRUE(loaded.contains(soname)) << binary << ": " << soname;
         ASSERT_TRUE(owners.contains(loaded.at(soname))) << "no package owns " << loaded.at(soname);

@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace packaging_test {
 
 // What one command left behind.
@@ -40,23 +42,9 @@ inline std::string Quote(const std::string& text) {
 }
 
 // A temporary directory, removed with everything in it.
-class TempDir {
+class TempDir : public testing_support::TempDir {
  public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "zorivan-pkg-XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : testing_support::TempDir("zorivan-pkg-") {}
 };
 
 // Runs `script` with /bin/sh, standard input from /dev/null.

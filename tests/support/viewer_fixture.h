@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/headless/headless.h"
+#include "platform/machine/machine.h"
+#include "support/temp_dir.h"
 #include "viewer/shell/viewer_state.h"
 
 namespace zorivan::testing {
 
 class ViewerTest : public ::testing::Test {
  protected:
-  ViewerTest() {
-    std::string templ = (std::filesystem::temp_directory_path() / "zorivan-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-  }
-  ~ViewerTest() override { std::filesystem::remove_all(root_); }
-
   // Builds the machine and viewer; `script` feeds the keyboard.
   Viewer& Start(std::string_view script = "", std::vector<std::string> arguments = {},
                 std::size_t heap_bytes = pc::DefaultHeapBytes()) {
@@ -42,7 +37,8 @@ class ViewerTest : public ::testing::Test {
 
   std::string Row(int row_from_1) const { return machine_->screen.RowText(row_from_1 - 1); }
 
-  std::filesystem::path root_;
+  testing_support::TempDir dir_{"zorivan-"};
+  const std::filesystem::path root_ = dir_.path();  // drive C:
   std::ostringstream out_;
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<Viewer> viewer_;

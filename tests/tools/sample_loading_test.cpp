@@ -8,8 +8,8 @@
 
 #include "picture_maker/sample_set.h"
 #include "support/viewer_fixture.h"
-#include "viewer/display/screen_modes.h"
-#include "viewer/store/loader.h"
+#include "viewer/display/loader.h"
+#include "viewer/screens/screen_modes.h"
 #include "viewer/store/picture_store.h"
 
 namespace zorivan {

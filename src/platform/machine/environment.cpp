@@ -1,10 +1,7 @@
 // Building a machine from the process environment, and the headless machine
-// the tests use. The interactive front ends come from the build's makers file
-// (makers/), so that this file names none of them.
-//
-// MakeHeadlessMachine is defined here rather than beside the headless front
-// end so that the front end's library never needs the machine's: the machine
-// library links the front ends, not the other way round.
+// the tests use. Both hand the headless front end the build's frame writer
+// for `snap`. The interactive front ends and the frame writer come from the
+// build's makers file (makers/), so that this file names none of them.
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +41,13 @@ ReadOutcome ReadScript(std::istream& in, std::string& text) {
 std::string TooLongMessage(const std::string& source) {
   return source + ": longer than " + std::to_string(kKeyScriptMaxBytes) + " bytes (" +
          std::to_string(kKeyScriptMaxBytes >> 20) + " MiB), the most a key script may hold";
+}
+
+// A headless front end whose `snap` writes with the build's frame writer.
+HeadlessOptions HostHeadlessOptions() {
+  HeadlessOptions options;
+  options.write_frame = BuildFrameWriter();
+  return options;
 }
 
 }  // namespace
@@ -122,7 +126,7 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
       error = source + ", " + parse_error;
       return nullptr;
     }
-    front_end = MakeHeadlessFrontEnd(std::move(script), std::cout);
+    front_end = MakeHeadlessFrontEnd(std::move(script), std::cout, HostHeadlessOptions());
   }
   return std::make_unique<Machine>(Dos(*drives), *heap_bytes, std::move(front_end));
 }
@@ -136,8 +140,9 @@ std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostre
     if (error != nullptr) *error = parse_error;
     return nullptr;
   }
-  auto machine = std::make_unique<Machine>(Dos(Dos::DriveMap{{kDriveC, c_drive}}), heap_bytes,
-                                           MakeHeadlessFrontEnd(std::move(parsed), out));
+  auto machine = std::make_unique<Machine>(
+      Dos(Dos::DriveMap{{kDriveC, c_drive}}), heap_bytes,
+      MakeHeadlessFrontEnd(std::move(parsed), out, HostHeadlessOptions()));
   machine->dos.SetCurrentDrive(kDriveC);
   machine->dos.ChangeDirectory("C:\\");
   return machine;

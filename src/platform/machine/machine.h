@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,16 @@ std::optional<FrontEndKind> ParseFrontEndKind(std::string_view value, bool inter
 // malformed. The string forms of the variables are Dos::ParseDrives,
 // ParseHeapBytes and ParseFrontEndKind.
 std::unique_ptr<Machine> MachineFromEnvironment(std::string& error);
+
+// For tests and benchmarks: a machine whose C: is `c_drive` (a host
+// directory, also the current directory), headless, playing `script`,
+// writing to `out`, its `snap` writing PNG files. A script that does not
+// parse gives nullptr, with the parser's message in `error` when one is
+// given.
+std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostream& out,
+                                             const std::string& c_drive,
+                                             std::size_t heap_bytes = DefaultHeapBytes(),
+                                             std::string* error = nullptr);
 
 // Runs `program` on `machine` as a DOS program: Start, run with exit hooks,
 // Finish; returns the exit code.

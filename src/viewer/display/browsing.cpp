@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "viewer/display/picture_display.h"
-#include "viewer/display/screen_modes.h"
 #include "viewer/screens/picture_list.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan {
 

@@ -1,10 +1,10 @@
 #include "viewer/display/movie.h"
 
 #include "viewer/display/browsing.h"
-#include "viewer/display/screen_modes.h"
+#include "viewer/display/disk_navigation.h"
 #include "viewer/screens/picture_list.h"
+#include "viewer/screens/screen_modes.h"
 #include "viewer/store/disk_file_list.h"
-#include "viewer/store/disk_navigation.h"
 
 namespace zorivan {
 

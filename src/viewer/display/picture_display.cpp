@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "viewer/display/screen_modes.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "viewer/display/screen_modes.h"
 #include "viewer/screens/picture_list.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "viewer/display/screen_modes.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan {
 

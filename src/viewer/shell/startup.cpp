@@ -5,15 +5,15 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/text_file.h"
 #include "viewer/display/browsing.h"
+#include "viewer/display/disk_navigation.h"
+#include "viewer/display/loader.h"
 #include "viewer/display/movie.h"
 #include "viewer/display/picture_display.h"
-#include "viewer/display/screen_modes.h"
 #include "viewer/screens/directory_listing.h"
 #include "viewer/screens/picture_list.h"
+#include "viewer/screens/screen_modes.h"
 #include "viewer/shell/command_reader.h"
 #include "viewer/shell/exit_report.h"
-#include "viewer/store/disk_navigation.h"
-#include "viewer/store/loader.h"
 #include "viewer/store/picture_store.h"
 
 namespace zorivan {

@@ -10,8 +10,8 @@
 
 #include "platform/frontend/headless/headless.h"
 #include "viewer/display/display_fixture.h"
-#include "viewer/display/screen_modes.h"
 #include "viewer/screens/picture_list.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan::testing {
 namespace {

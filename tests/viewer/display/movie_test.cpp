@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontend/headless/headless.h"
 #include "viewer/display/display_fixture.h"
-#include "viewer/display/screen_modes.h"
+#include "viewer/screens/screen_modes.h"
 #include "viewer/store/picture_store.h"
 
 namespace zorivan::testing {

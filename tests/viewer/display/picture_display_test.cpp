@@ -5,7 +5,7 @@
 #include <string>
 
 #include "viewer/display/display_fixture.h"
-#include "viewer/display/screen_modes.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan::testing {
 namespace {

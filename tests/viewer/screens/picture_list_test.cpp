@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "viewer/display/display_fixture.h"
-#include "viewer/display/screen_modes.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan::testing {
 namespace {

@@ -32,7 +32,7 @@ class HeadlessFrontEnd final : public FrontEnd {
                    HeadlessOptions options)
       : script_(script ? std::move(script) : std::make_shared<const KeyScript>()),
         out_(out),
-        options_(options) {}
+        options_(std::move(options)) {}
 
   void Start(Machine& machine) override { last_press_ms_ = machine.clock.now_ms; }
 
@@ -147,8 +147,9 @@ class HeadlessFrontEnd final : public FrontEnd {
           out_ << ColoursText(machine);
           break;
         case ScriptStep::Kind::kSnap: {
-          std::string error;
-          if (!WriteFramePng(machine.adapter.Render(), step.file, error)) {
+          std::string error = "this build writes no PNG files";
+          if (!options_.write_frame ||
+              !options_.write_frame(machine.adapter.Render(), step.file, error)) {
             out_ << "-- snap " << step.file << ": " << error << "\n";
           }
           break;
@@ -172,7 +173,7 @@ class HeadlessFrontEnd final : public FrontEnd {
 
 std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(std::shared_ptr<const KeyScript> script,
                                                std::ostream& out, HeadlessOptions options) {
-  return std::make_unique<HeadlessFrontEnd>(std::move(script), out, options);
+  return std::make_unique<HeadlessFrontEnd>(std::move(script), out, std::move(options));
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -23,11 +24,20 @@ inline constexpr std::uint32_t kPollCostMs = 1;
 // take a plain key, so the program would otherwise spin for ever.
 inline constexpr std::uint64_t kStuckPollLimit = 100000;
 
+// Writes a frame to a host file (WriteFramePng of platform/frontend/png);
+// false with `error` set when it cannot.
+using FrameWriter =
+    std::function<bool(const Frame& frame, const std::string& path, std::string& error)>;
+
 // Settings of a headless front end.
 struct HeadlessOptions {
   // Polls in a row after which a script stuck on a plain key is stopped (a
   // harness that runs many scripts lowers it).
   std::uint64_t stuck_poll_limit = kStuckPollLimit;
+  // What `snap` writes with. This library does not link libpng, so the host
+  // side hands it the PNG writer; without one, `snap` writes no file and
+  // says so in the output.
+  FrameWriter write_frame;
 };
 
 // Most bytes of a key script: a larger one (an endless stream such as
@@ -43,14 +53,5 @@ std::shared_ptr<const KeyScript> ParseKeyScript(std::string_view text, std::stri
 // A headless front end playing `script`, writing dumps to `out`.
 std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(std::shared_ptr<const KeyScript> script,
                                                std::ostream& out, HeadlessOptions options = {});
-
-// For tests: a machine whose C: is `c_drive` (a host directory, also the
-// current directory), headless, playing `script`, writing to `out`. A script
-// that does not parse gives nullptr, with the parser's message in `error`
-// when one is given.
-std::unique_ptr<Machine> MakeHeadlessMachine(std::string_view script, std::ostream& out,
-                                             const std::string& c_drive,
-                                             std::size_t heap_bytes = DefaultHeapBytes(),
-                                             std::string* error = nullptr);
 
 }  // namespace pc

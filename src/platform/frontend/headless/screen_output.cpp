@@ -1,12 +1,6 @@
-// Text dumps and PNG snapshots of the emulated display.
+// Text dumps of the emulated display.
 #include "platform/frontend/headless/screen_output.h"
 
-#ifndef __EMSCRIPTEN__
-#include <png.h>
-#endif
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace pc {
@@ -39,39 +33,4 @@ std::string ColoursText(const Machine& machine) {
   return text;
 }
 
-#ifdef __EMSCRIPTEN__
-// The WebAssembly build has no libpng (the page saves its pictures through the
-// canvas): a snap says so in the output instead of writing a file.
-bool WriteFramePng(const Frame&, const std::string&, std::string& error) {
-  error = "this build writes no PNG files";
-  return false;
-}
-#else
-bool WriteFramePng(const Frame& frame, const std::string& path, std::string& error) {
-  if (frame.width <= 0 || frame.height <= 0) {
-    error = "no graphics frame (the display is in text mode)";
-    return false;
-  }
-  const std::size_t expected_bytes =
-      static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3;
-  if (frame.rgb.size() < expected_bytes) {
-    error = "frame holds fewer pixels than its size";
-    return false;
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(frame.width);
-  image.height = static_cast<png_uint_32>(frame.height);
-  image.format = PNG_FORMAT_RGB;
-  errno = 0;
-  if (png_image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), 0, nullptr) == 0) {
-    error = image.message[0] != '\0' ? image.message : std::strerror(errno);
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
-
-#endif
 }  // namespace pc

@@ -1,10 +1,9 @@
-// What the headless front end writes: the text screen, its attributes, and
-// the graphics frame as a PNG.
+// What the headless front end writes: the text screen and its attributes.
+// (The graphics frame as a PNG is platform/frontend/png.)
 #pragma once
 
 #include <string>
 
-#include "platform/adapter/adapter.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -17,10 +16,5 @@ std::string DumpText(const Machine& machine);
 // 25 rows of 80 attribute bytes, two lower-case hex digits a cell: the high
 // digit is the background (and blink bit), the low one the foreground.
 std::string ColoursText(const Machine& machine);
-
-// Writes `frame` to `path` as an 8-bit RGB PNG, one image pixel per frame
-// pixel; false with `error` set when the frame is empty or the file cannot
-// be written.
-bool WriteFramePng(const Frame& frame, const std::string& path, std::string& error);
 
 }  // namespace pc

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/frontend/headless/screen_output.h"
+#include "platform/frontend/png/frame_png.h"
 #include "platform/frontend/raster/text_raster.h"
 #include "platform/frontend/window/font_file.h"
 #include "platform/frontend/window/window.h"

@@ -1,6 +1,8 @@
-// The makers of the Linux build: the terminal and the desktop window.
+// The makers of the Linux build: the terminal and the desktop window, and
+// PNG snaps through libpng.
 #include <cerrno>
 
+#include "platform/frontend/png/frame_png.h"
 #include "platform/frontend/terminal/terminal.h"
 #include "platform/frontend/window/window.h"
 #include "platform/machine/makers/makers.h"
@@ -11,5 +13,7 @@ std::unique_ptr<FrontEnd> MakeInteractiveFrontEnd(FrontEndKind kind, std::string
   if (kind == FrontEndKind::kTerminal) return MakeTerminalFrontEnd();
   return MakeWindowFrontEnd(program_invocation_short_name, error);
 }
+
+FrameWriter BuildFrameWriter() { return WriteFramePng; }
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 // The makers of the WebAssembly build: the page's canvas front end is made by
-// the page's own entry point, so PC_DISPLAY can ask only for headless here.
+// the page's own entry point, so PC_DISPLAY can ask only for headless here;
+// there is no libpng (the page saves its pictures through the canvas).
 #include "platform/machine/makers/makers.h"
 
 namespace pc {
@@ -10,5 +11,7 @@ std::unique_ptr<FrontEnd> MakeInteractiveFrontEnd(FrontEndKind kind, std::string
           " front end (use \"headless\")";
   return nullptr;
 }
+
+FrameWriter BuildFrameWriter() { return nullptr; }
 
 }  // namespace pc

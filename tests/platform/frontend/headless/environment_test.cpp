@@ -14,6 +14,7 @@
 
 #include "platform/frontend/headless/headless.h"
 #include "platform/machine/machine.h"
+#include "support/temp_dir.h"
 
 namespace pc {
 namespace {
@@ -29,8 +30,6 @@ class EnvironmentTest : public ::testing::Test {
       saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
       unsetenv(name);
     }
-    std::string templ = (std::filesystem::temp_directory_path() / "headless-env-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
   }
   ~EnvironmentTest() override {
     for (const auto& [name, value] : saved_) {
@@ -41,7 +40,6 @@ class EnvironmentTest : public ::testing::Test {
       }
     }
     std::cin.rdbuf(saved_cin_);
-    std::filesystem::remove_all(root_);
   }
 
   void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
@@ -60,7 +58,8 @@ class EnvironmentTest : public ::testing::Test {
 
   static constexpr const char* kNames[] = {"PC_DISPLAY", "PC_KEYS", "PC_DRIVES", "PC_HEAP", "DISPLAY", "WAYLAND_DISPLAY"};
   std::map<std::string, std::optional<std::string>> saved_;
-  std::filesystem::path root_;
+  testing_support::TempDir dir_{"headless-env-"};
+  const std::filesystem::path root_ = dir_.path();
   std::istringstream stdin_text_;
   std::streambuf* saved_cin_ = std::cin.rdbuf();
 };

@@ -11,17 +11,12 @@
 #include <string_view>
 
 #include "platform/frontend/headless/headless.h"
+#include "support/temp_dir.h"
 
 namespace pc::testing {
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  HeadlessTest() {
-    std::string templ = (std::filesystem::temp_directory_path() / "headless-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-  }
-  ~HeadlessTest() override { std::filesystem::remove_all(root_); }
-
   // Builds the machine and starts its front end, as RunOnMachine does.
   Machine& Start(std::string_view script) {
     machine_ = MakeHeadlessMachine(script, out_, root_.string());
@@ -36,7 +31,8 @@ class HeadlessTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path root_;
+  testing_support::TempDir dir_{"headless-"};
+  const std::filesystem::path root_ = dir_.path();  // drive C:
   std::ostringstream out_;
   std::unique_ptr<Machine> machine_;
 };

@@ -242,14 +242,22 @@ TEST_F(OutputTest, Snap_UnwritablePathReportedAndProgramGoesOn) {
   EXPECT_THAT(out_.str(), HasSubstr("-- snap " + file + ": "));
 }
 
-TEST(WriteFramePngTest, FrameShorterThanItsSize_Refused) {
-  Frame frame;
-  frame.width = 4;
-  frame.height = 4;
-  frame.rgb.assign(10, 0);
+// A build without libpng gives the front end no writer: `snap` in graphics
+// mode then writes nothing, says why, and the script goes on.
+TEST_F(OutputTest, Snap_WithoutFrameWriterWritesNoFileAndSaysSo) {
+  const std::string file = (root_ / "shot.png").string();
   std::string error;
-  EXPECT_FALSE(WriteFramePng(frame, "/nonexistent-dir/never.png", error));
-  EXPECT_FALSE(error.empty());
+  auto script = ParseKeyScript("snap " + file + " a b", error);
+  ASSERT_NE(script, nullptr) << error;
+  machine_ = std::make_unique<Machine>(Dos(Dos::DriveMap{{2, root_.string()}}), DefaultHeapBytes(),
+                                       MakeHeadlessFrontEnd(script, out_));
+  Machine& m = *machine_;
+  m.front_end->Start(m);
+  m.adapter.GraphInit(GraphDriver::kVga, "", m.heap);
+  EXPECT_EQ(m.ReadKey(), 'a');
+  EXPECT_EQ(m.ReadKey(), 'b');
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(out_.str(), "-- snap " + file + ": this build writes no PNG files\n");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "viewer/shell/startup.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "viewer/store/disk_navigation.h"
+#include "viewer/display/disk_navigation.h"
 
 #include <string>
 
-#include "viewer/display/screen_modes.h"
+#include "viewer/display/loader.h"
 #include "viewer/screens/picture_list.h"
-#include "viewer/store/loader.h"
+#include "viewer/screens/screen_modes.h"
 
 namespace zorivan {
 

@@ -1,4 +1,4 @@
-#include "viewer/display/screen_modes.h"
+#include "viewer/screens/screen_modes.h"
 
 #include <gtest/gtest.h>
 

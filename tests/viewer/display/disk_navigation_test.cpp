@@ -1,4 +1,4 @@
-#include "viewer/store/disk_navigation.h"
+#include "viewer/display/disk_navigation.h"
 
 #include <gtest/gtest.h>
 

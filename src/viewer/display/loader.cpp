@@ -1,4 +1,4 @@
-#include "viewer/store/loader.h"
+#include "viewer/display/loader.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include "picture/picture_format.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime/runtime.h"
-#include "viewer/display/screen_modes.h"
 #include "viewer/screens/picture_list.h"
+#include "viewer/screens/screen_modes.h"
 #include "viewer/store/disk_file_list.h"
 #include "viewer/store/picture_store.h"
 

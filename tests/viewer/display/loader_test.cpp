@@ -1,4 +1,4 @@
-#include "viewer/store/loader.h"
+#include "viewer/display/loader.h"
 
 #include <unistd.h>
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "viewer/display/loader.h"
 #include "viewer/store/disk_file_list.h"
-#include "viewer/store/loader.h"
 #include "viewer/store/store_fixture.h"
 
 namespace zorivan {
