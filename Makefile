@@ -60,6 +60,17 @@ bench-web: web build
 	node --experimental-websocket --no-warnings bench/web/bench_page.mjs $(abspath $(WEB_DIR)) \
 	  $(abspath $(WEB_BUILD))/src/zorivan.js $(abspath $(BUILD))/src/zorivan $(abspath samples)
 
+# The DOS and clean-up tests (the read-ahead's worker thread above all) under
+# clang's ThreadSanitizer. Not part of `make test`: it builds the viewer once
+# more for the end-to-end walks.
+TSAN_BUILD ?= build/tsan
+.PHONY: tsan
+tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_BUILD_TYPE=Debug -DPC_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_platform_dos test_cleanup
+	$(TSAN_BUILD)/tests/test_platform_dos
+	$(TSAN_BUILD)/tests/test_cleanup
+
 # The libFuzzer targets of fuzz/, built with clang: each runs SECONDS, two at a
 # time; new corpus entries stay in fuzz/corpus/<target>.
 FUZZ_BUILD ?= build/fuzz

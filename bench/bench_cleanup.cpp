@@ -1,42 +1,59 @@
 // KORBLANE's walk against find(1) on the same generated tree: 20,000
-// directories, 200,000 files, 2,000 of them work files; and fd (fdfind, from
-// the fd-find package) beside them when it is installed.
+// directories, 200,000 files, 2,000 of them work files; and on one flat
+// directory of 200,000 files; with fd (fdfind, from the fd-find package)
+// beside them when it is installed; KORBLANE with its read-ahead
+// (PC_READAHEAD=1), and without as serial_ratio_to_find.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "cleanup/screen.h"
+#include "cleanup/tree_walk.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTopDirectories = 200;
-constexpr int kSubdirectoriesEach = 99;    // 200 + 200 * 99 = 20,000 directories
-constexpr int kFilesPerDirectory = 10;     // 200,000 files
-constexpr int kWorkFileEveryNth = 10;      // 2,000 directories hold a work file
+// The shape of a generated tree.
+struct Shape {
+  int top_directories = 0;
+  int subdirectories_each = 0;
+  int files_per_directory = 0;
+  int work_file_every_nth = 0;  // directories
+};
+// 200 + 200 * 99 = 20,000 directories, 200,000 files, 2,000 work files.
+constexpr Shape kDeepTree{200, 99, 10, 10};
+// One directory of 200,000 files, one a work file.
+constexpr Shape kFlatDirectory{1, 0, 200'000, 1};
 
 // The generated tree, made once and removed at exit.
 class Tree {
  public:
-  Tree() : dir_("korblane-bench-") {
+  explicit Tree(const Shape& shape)
+      : dir_("korblane-bench-"),
+        files_per_directory_(shape.files_per_directory),
+        work_file_every_nth_(shape.work_file_every_nth) {
     if (root().empty()) return;
     int index = 0;
-    for (int top = 0; top < kTopDirectories; ++top) {
+    for (int top = 0; top < shape.top_directories; ++top) {
       const fs::path top_dir = root() / ("plots" + std::to_string(top));
       AddDirectory(top_dir, index++);
-      for (int sub = 0; sub < kSubdirectoriesEach; ++sub) {
+      for (int sub = 0; sub < shape.subdirectories_each; ++sub) {
         AddDirectory(top_dir / ("run" + std::to_string(sub)), index++);
       }
     }
   }
 
-  // Puts the 2,000 work files back (in alternating case).
+  // Puts the work files back (in alternating case).
   void MakeWorkFiles() const {
     for (std::size_t i = 0; i < work_dirs_.size(); ++i) {
       std::ofstream(work_dirs_[i] / (i % 2 == 0 ? "traz.trz" : "TRAZ.TRZ")) << "work file";
@@ -50,8 +67,8 @@ class Tree {
   void AddDirectory(const fs::path& dir, int index) {
     fs::create_directories(dir);
     // The first file of every directory is ten bytes, the rest empty.
-    for (int file = 0; file < kFilesPerDirectory; ++file) {
-      const bool work = (file == 0 && index % kWorkFileEveryNth == 0);
+    for (int file = 0; file < files_per_directory_; ++file) {
+      const bool work = (file == 0 && index % work_file_every_nth_ == 0);
       if (work) {
         work_dirs_.push_back(dir);
         continue;
@@ -61,12 +78,16 @@ class Tree {
   }
 
   bench::TempDir dir_;
+  int files_per_directory_ = 0;
+  int work_file_every_nth_ = 1;
   std::vector<fs::path> work_dirs_;
 };
 
-Tree& SharedTree() {
-  static Tree tree;
-  return tree;
+Tree& SharedTree(const Shape& shape) {
+  static Tree deep(kDeepTree);
+  if (shape.subdirectories_each != 0) return deep;
+  static Tree flat(kFlatDirectory);
+  return flat;
 }
 
 std::size_t CountWorkFiles(const fs::path& root) {
@@ -79,19 +100,19 @@ std::size_t CountWorkFiles(const fs::path& root) {
   return count;
 }
 
-// Each iteration times KORBLANE (the benchmark's own time) and, on the same
-// tree with the work files made again, find, then fd; the ratios are
-// KORBLANE's time over find's (aim: at most 0.8) and fd's over find's, of the
-// fastest run of each: on a shared machine the least time is the one least
-// disturbed, and the tools are run alike, one after the other, each time.
-void BM_KorblaneAgainstFind(benchmark::State& state) {
-  Tree& tree = SharedTree();
+// Each iteration times KORBLANE with its read-ahead (the benchmark's own
+// time) and, on the same tree with the work files made again, KORBLANE
+// without it, find, then fd; the ratios are of the fastest run of each: on a
+// shared machine the least time is the one least disturbed, and the tools
+// are run alike, one after the other, each time.
+void BM_KorblaneAgainstFind(benchmark::State& state, const Shape& shape) {
+  Tree& tree = SharedTree(shape);
   if (tree.root().empty()) {
     state.SkipWithError("cannot make the tree");
     return;
   }
   unsetenv("PC_DRIVES");  // C: is the host root, so the host path is a DOS path
-  enum Side { kKorblane, kFind, kFd };
+  enum Side { kKorblane, kSerial, kFind, kFd };
   bench::SideBySide timer(bench::Clock::kWall);
   double korblane_seconds = 0;
   double find_seconds = 0;
@@ -100,12 +121,21 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
   for (auto _ : state) {
     tree.MakeWorkFiles();
     bool ran = false;
+    setenv("PC_READAHEAD", "1", 1);
     const double korblane =
         timer.Time(kKorblane, [&] { ran = bench::RunQuietly({KORBLANE_EXE, tree.root().string()}); });
     state.SetIterationTime(korblane);
     korblane_seconds += korblane;
     if (!ran || CountWorkFiles(tree.root()) != 0) {
       state.SkipWithError("KORBLANE failed or left work files");
+      return;
+    }
+    tree.MakeWorkFiles();
+    setenv("PC_READAHEAD", "0", 1);
+    timer.Time(kSerial, [&] { ran = bench::RunQuietly({KORBLANE_EXE, tree.root().string()}); });
+    unsetenv("PC_READAHEAD");
+    if (!ran || CountWorkFiles(tree.root()) != 0) {
+      state.SkipWithError("KORBLANE without read-ahead failed or left work files");
       return;
     }
     tree.MakeWorkFiles();
@@ -128,12 +158,38 @@ void BM_KorblaneAgainstFind(benchmark::State& state) {
   state.counters["find_s"] = find_seconds / iterations;
   state.counters["korblane_s"] = korblane_seconds / iterations;
   state.counters["ratio_to_find"] = timer.Ratio(kKorblane, kFind);
+  // Without the read-ahead: the walk of one thread alone.
+  state.counters["serial_ratio_to_find"] = timer.Ratio(kSerial, kFind);
   if (fd_ran) {
     state.counters["fd_s"] = fd_seconds / iterations;
     state.counters["fd_ratio_to_find"] = timer.Ratio(kFd, kFind);
+    state.counters["ratio_to_fd"] = timer.Ratio(kKorblane, kFd);
   }
+  // One walk in process, for the CPU time of the walk's thread and of the
+  // read-ahead's.
+  tree.MakeWorkFiles();
+  pc::Dos dos;
+  dos.SetReadAhead(true);
+  std::ostringstream out;
+  korblane::Screen screen(out, korblane::ScreenOptions{});
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  korblane::CleanDirectory(dos, tree.root().string() + "/", screen);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  const auto ms = [](const timespec& t) { return t.tv_sec * 1e3 + t.tv_nsec / 1e6; };
+  state.counters["walk_cpu_ms"] = ms(after) - ms(before);
+  state.counters["worker_cpu_ms"] = static_cast<double>(dos.ReadAheadStatistics().worker_cpu_ns) / 1e6;
+  state.counters["read_ahead_used"] = static_cast<double>(dos.ReadAheadStatistics().taken);
 }
-BENCHMARK(BM_KorblaneAgainstFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_KorblaneAgainstFind, tree, kDeepTree)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_KorblaneAgainstFind, flat, kFlatDirectory)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

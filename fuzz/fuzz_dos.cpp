@@ -5,7 +5,8 @@
 // read-only, so no delete may succeed; no host path may lie outside the
 // drives; search records hold names of at most 12 characters. (A link that
 // names no file, dangling or in a loop, is no read-only file: deleting it is
-// allowed, and it is put back.)
+// allowed, and it is put back.) Searches may hint their directories to the
+// read-ahead, so changes of directory take listings read on its thread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pc::Dos::DriveMap{{kDriveC, fixture.root.string()}, {kDriveD, fixture.plain.string()}});
   dos.SetCurrentDrive(kDriveC);
   dos.ChangeDirectory("C:\\");
+  // Searches may hint the directories they return to the read-ahead, which
+  // later changes of directory take up.
+  dos.SetReadAhead(true);
   Input input(data, size);
   std::vector<pc::FileHandle> open_handles;
   for (std::size_t call = 0; call < kMaxCalls && !input.empty(); ++call) {
@@ -156,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int error =
             dos.FindFirst(pattern, input.Byte(), record,
                           op & 0x80 ? pc::SearchDetail::kNamesAndKinds : pc::SearchDetail::kFull);
+        if (error == 0 && (op & 0x40) != 0) dos.ReadAheadOf(record);
         for (int n = 0; error == 0 && n < 64; ++n) {
           CheckRecord(record);
           error = dos.FindNext(record);

@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libtermkey-dev libchafa-dev libglib2.0-dev libvterm-dev
   tmux chafa
-  libsdl2-dev zlib1g-dev console-data xvfb xauth xdotool x11-apps
+  libsdl2-dev libx11-dev zlib1g-dev console-data xvfb xauth xdotool x11-apps x11-utils
+  openbox  # the window's quit test runs under a window manager
   fd-find  # bench_cleanup times fd beside find
   clang-14 libclang-rt-14-dev
   nlohmann-json3-dev  # tests parse trazconv's JSON lines

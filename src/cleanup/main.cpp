@@ -26,8 +26,12 @@ constexpr const char* kHelp =
     "PATHNAME is a DOS path: C: is the host's root, so /home/me/plots works as it\n"
     "is. PC_DRIVES maps drive letters to host directories (C=/,D=/srv/plots).\n"
     "\n"
+    "PC_READAHEAD=1 reads the directories entered next on a second thread when\n"
+    "there is a second core; by default the walk runs on one.\n"
+    "\n"
     "Exit status: 0 after a complete walk; the DOS error code (5, access denied)\n"
-    "when a work file cannot be deleted; 2 for a malformed PC_DRIVES.\n"
+    "when a work file cannot be deleted; 2 for a malformed PC_DRIVES or\n"
+    "PC_READAHEAD.\n"
     "See korblane(1).\n";
 
 }  // namespace
@@ -47,7 +51,13 @@ int main(int argc, char** argv) {
     std::cerr << "korblane: " << error << "\n";
     return 2;
   }
+  const std::optional<bool> read_ahead = pc::Dos::ReadAheadFromEnvironment(error);
+  if (!read_ahead) {
+    std::cerr << "korblane: " << error << "\n";
+    return 2;
+  }
   pc::Dos dos(std::move(*drives));
+  dos.SetReadAhead(*read_ahead);
   return korblane::RunKorblane(pc::DosArguments(argc, argv), dos, std::cout,
                                korblane::ScreenOptionsFor(STDOUT_FILENO));
 }

@@ -179,9 +179,9 @@ WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen,
   // listing shows the directory it covers), so the walk keeps to one file
   // system.
   auto visit = [&](std::string dir, const pc::FileId& listed_id) {
-    // The work file is looked for first: that search reads the directory, so
-    // the listing below reuses it and takes the directory's status, which
-    // gives "." its identity with no host call of its own.
+    // The work file is looked for first: that search reads the directory, and
+    // the listing below uses it again. Its "." carries the identity of the
+    // directory listed.
     pc::SearchRecord work;
     const bool has_work = FindWorkFile(dos, position, work);
     Level level;
@@ -198,6 +198,9 @@ WalkTotals CleanDirectory(pc::Dos& dos, std::string_view start, Screen& screen,
       }
       if (here != listed_id) return false;
     }
+    // The subdirectories come next, in the listing's order, each with all
+    // below it: DOS may read them ahead meanwhile.
+    if (level.has_entry) dos.ReadAheadOf(level.listing);
     if (has_work) RemoveWorkFiles(dos, position, dir, std::move(work), screen, totals);
     level.dir = std::move(dir);
     stack.push_back(std::move(level));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "cleanup/korblane_fixture.h"
 
@@ -80,18 +81,29 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"InvalidDrive", {"Q:\\"}, "", "0 Bytes recoverd\n"}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CommandLineTest, MalformedDriveMap_NamedOnStandardErrorExitTwo) {
-  RunSetup setup;
-  setup.arguments = {tree_.string()};
-  setup.working_directory = scratch_;
-  setup.pc_drives = "not a drive map";
+TEST_F(CommandLineTest, MalformedVariable_NamedOnStandardErrorExitTwo) {
+  const struct {
+    const char* variable;
+    std::optional<std::string> pc_drives;
+    std::optional<std::string> pc_readahead;
+  } cases[] = {
+      {"PC_DRIVES", "not a drive map", std::nullopt},
+      {"PC_READAHEAD", std::nullopt, "yes"},
+  };
+  for (const auto& c : cases) {
+    RunSetup setup;
+    setup.arguments = {tree_.string()};
+    setup.working_directory = scratch_;
+    setup.pc_drives = c.pc_drives;
+    setup.pc_readahead = c.pc_readahead;
 
-  const RunOutput run = Run(setup);
+    const RunOutput run = Run(setup);
 
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("PC_DRIVES"), std::string::npos) << run.err;
-  EXPECT_TRUE(fs::exists(tree_ / "traz.trz"));
+    EXPECT_EQ(run.exit_code, 2) << c.variable;
+    EXPECT_EQ(run.out, "") << c.variable;
+    EXPECT_NE(run.err.find(c.variable), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(tree_ / "traz.trz")) << c.variable;
+  }
 }
 
 TEST_F(CommandLineTest, VersionAndHelp_OnlyAsTheExactFirstArgument) {

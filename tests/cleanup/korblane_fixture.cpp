@@ -22,14 +22,18 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The test's environment without PC_DRIVES, plus PC_DRIVES when asked for.
-std::vector<std::string> ChildEnvironment(const std::optional<std::string>& pc_drives) {
+// The test's environment without PC_DRIVES and PC_READAHEAD, plus each when
+// asked for.
+std::vector<std::string> ChildEnvironment(const RunSetup& setup) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text(*entry);
-    if (!text.starts_with("PC_DRIVES=")) env.emplace_back(text);
+    if (!text.starts_with("PC_DRIVES=") && !text.starts_with("PC_READAHEAD=")) {
+      env.emplace_back(text);
+    }
   }
-  if (pc_drives) env.push_back("PC_DRIVES=" + *pc_drives);
+  if (setup.pc_drives) env.push_back("PC_DRIVES=" + *setup.pc_drives);
+  if (setup.pc_readahead) env.push_back("PC_READAHEAD=" + *setup.pc_readahead);
   return env;
 }
 
@@ -59,7 +63,7 @@ RunOutput RunKorblaneExe(const RunSetup& setup, const std::filesystem::path& scr
 
   std::vector<std::string> argv_strings{KORBLANE_EXE};
   argv_strings.insert(argv_strings.end(), setup.arguments.begin(), setup.arguments.end());
-  std::vector<std::string> env_strings = ChildEnvironment(setup.pc_drives);
+  std::vector<std::string> env_strings = ChildEnvironment(setup);
   std::vector<char*> argv = PointersTo(argv_strings);
   std::vector<char*> envp = PointersTo(env_strings);
 

@@ -26,6 +26,7 @@ struct RunSetup {
   std::vector<std::string> arguments;
   std::filesystem::path working_directory;  // empty: the test's own
   std::optional<std::string> pc_drives;     // PC_DRIVES, unset when empty
+  std::optional<std::string> pc_readahead;  // PC_READAHEAD, unset when empty
 };
 
 // Runs KORBLANE_EXE with standard output and error sent to files in

@@ -4,7 +4,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "cleanup/korblane_fixture.h"
 
@@ -20,8 +23,21 @@ bool IsAccessDeniedReport(const std::string& text) {
   return std::regex_match(text, std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
 }
 
-class WalkTest : public KorblaneTest {
+// Every walk runs with the read-ahead off ("0") and on ("1"): the output
+// and what is left must be the same.
+class WalkTest : public KorblaneTest, public ::testing::WithParamInterface<const char*> {
  protected:
+  RunOutput RunOnTree() {
+    RunSetup setup;
+    setup.arguments = {tree_.string()};
+    setup.working_directory = scratch_;
+    return Run(setup);
+  }
+  RunOutput Run(RunSetup setup) {
+    setup.pc_readahead = GetParam();
+    return KorblaneTest::Run(setup);
+  }
+
   // The removal row for the directory `relative` of the tree ("" = the tree).
   std::string Row(const std::string& relative) const {
     std::string dir = DosForm(tree_);
@@ -30,7 +46,7 @@ class WalkTest : public KorblaneTest {
   }
 };
 
-TEST_F(WalkTest, WorkFilesAtSeveralDepths_RemovedInPreOrderWithTotal) {
+TEST_P(WalkTest, WorkFilesAtSeveralDepths_RemovedInPreOrderWithTotal) {
   MakeFile("traz.trz", 10);
   MakeFile("a/TRAZ.TRZ", 20);
   MakeFile("a/b/Traz.Trz", 30);
@@ -51,7 +67,7 @@ TEST_F(WalkTest, WorkFilesAtSeveralDepths_RemovedInPreOrderWithTotal) {
                                           {"c/d", "d"}}));
 }
 
-TEST_F(WalkTest, TreeWithoutWorkFiles_TotalZeroAndNothingRemoved) {
+TEST_P(WalkTest, TreeWithoutWorkFiles_TotalZeroAndNothingRemoved) {
   MakeFile("a/plot.pic", 100);
   MakeFile("b/c/notes.txt", 3);
   const TreeListing before = ListTree(tree_);
@@ -63,7 +79,7 @@ TEST_F(WalkTest, TreeWithoutWorkFiles_TotalZeroAndNothingRemoved) {
   EXPECT_EQ(ListTree(tree_), before);
 }
 
-TEST_F(WalkTest, SeveralCaseVariantsInOneDirectory_EachRemovedWithItsRow) {
+TEST_P(WalkTest, SeveralCaseVariantsInOneDirectory_EachRemovedWithItsRow) {
   MakeFile("traz.trz", 1);
   MakeFile("TRAZ.TRZ", 2);
   MakeFile("Traz.Trz", 4);
@@ -79,7 +95,7 @@ TEST_F(WalkTest, SeveralCaseVariantsInOneDirectory_EachRemovedWithItsRow) {
   EXPECT_EQ(ListTree(tree_), (TreeListing{{"sub", "d"}, {"sub/keep.txt", "f:1"}}));
 }
 
-TEST_F(WalkTest, OnlyWorkFilesAreRemoved_LookAlikesStay) {
+TEST_P(WalkTest, OnlyWorkFilesAreRemoved_LookAlikesStay) {
   // Names that resemble the work file but are not TRAZ.TRZ, and work files
   // in places the walk must not enter (hidden directories).
   for (const char* name : {"traz.trzz", "traz.trz.bak", "xtraz.trz", "traz.tr", "traz", "traz.trz~",
@@ -100,7 +116,7 @@ TEST_F(WalkTest, OnlyWorkFilesAreRemoved_LookAlikesStay) {
   EXPECT_EQ(ListTree(tree_), expected);
 }
 
-TEST_F(WalkTest, ByteTotal_EqualsSizesOfTheRemovedFiles) {
+TEST_P(WalkTest, ByteTotal_EqualsSizesOfTheRemovedFiles) {
   const std::size_t sizes[] = {0, 1, 511, 4096, 65537, 123457};
   std::size_t expected_total = 0;
   for (std::size_t i = 0; i < std::size(sizes); ++i) {
@@ -117,7 +133,7 @@ TEST_F(WalkTest, ByteTotal_EqualsSizesOfTheRemovedFiles) {
   }
 }
 
-TEST_F(WalkTest, ReadOnlyWorkFile_StopsWithAccessDeniedAndNothingAfterIt) {
+TEST_P(WalkTest, ReadOnlyWorkFile_StopsWithAccessDeniedAndNothingAfterIt) {
   MakeFile("traz.trz", 10);
   const fs::path locked = MakeFile("b/traz.trz", 20);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -137,7 +153,7 @@ TEST_F(WalkTest, ReadOnlyWorkFile_StopsWithAccessDeniedAndNothingAfterIt) {
   EXPECT_TRUE(fs::exists(tree_ / "b/z/traz.trz"));
 }
 
-TEST_F(WalkTest, DirectoryNamedLikeWorkFile_StopsWithAccessDenied) {
+TEST_P(WalkTest, DirectoryNamedLikeWorkFile_StopsWithAccessDenied) {
   MakeFile("traz.trz/inside.txt", 4);
   MakeFile("z/traz.trz", 4);
   const TreeListing before = ListTree(tree_);
@@ -151,7 +167,7 @@ TEST_F(WalkTest, DirectoryNamedLikeWorkFile_StopsWithAccessDenied) {
   EXPECT_EQ(ListTree(tree_), before);
 }
 
-TEST_F(WalkTest, MissingStartDirectory_TotalZero) {
+TEST_P(WalkTest, MissingStartDirectory_TotalZero) {
   RunSetup setup;
   setup.arguments = {(tree_ / "missing").string()};
   setup.working_directory = scratch_;
@@ -162,7 +178,7 @@ TEST_F(WalkTest, MissingStartDirectory_TotalZero) {
   EXPECT_EQ(run.out, std::string(kBannerLine) + "0 Bytes recoverd\n");
 }
 
-TEST_F(WalkTest, SymbolicLinkLoop_WalkedOnceAndLinksKept) {
+TEST_P(WalkTest, SymbolicLinkLoop_WalkedOnceAndLinksKept) {
   MakeFile("a/traz.trz", 3);
   MakeLink("a/up", "..");
   MakeLink("a/self", ".");
@@ -178,7 +194,7 @@ TEST_F(WalkTest, SymbolicLinkLoop_WalkedOnceAndLinksKept) {
   EXPECT_EQ(ListTree(tree_), expected);
 }
 
-TEST_F(WalkTest, LinksLeavingTheTree_NotFollowedAndTargetsKept) {
+TEST_P(WalkTest, LinksLeavingTheTree_NotFollowedAndTargetsKept) {
   const fs::path outside = root_ / "outside";
   fs::create_directories(outside / "deep");
   std::ofstream(outside / "traz.trz") << "keep";
@@ -196,7 +212,7 @@ TEST_F(WalkTest, LinksLeavingTheTree_NotFollowedAndTargetsKept) {
   EXPECT_TRUE(fs::exists(outside / "deep" / "traz.trz"));
 }
 
-TEST_F(WalkTest, WorkFileThatIsALinkToAFile_LinkRemovedTargetKept) {
+TEST_P(WalkTest, WorkFileThatIsALinkToAFile_LinkRemovedTargetKept) {
   const fs::path target = root_ / "data.bin";
   std::ofstream(target) << "precious";
   MakeLink("traz.trz", target.string());
@@ -209,7 +225,7 @@ TEST_F(WalkTest, WorkFileThatIsALinkToAFile_LinkRemovedTargetKept) {
   EXPECT_EQ(fs::file_size(target), 8u);
 }
 
-TEST_F(WalkTest, DeepTree_ThousandLevelsWalked) {
+TEST_P(WalkTest, DeepTree_ThousandLevelsWalked) {
   constexpr int kLevels = 1000;
   std::string relative;
   std::string expected = kBannerLine;
@@ -233,6 +249,92 @@ TEST_F(WalkTest, DeepTree_ThousandLevelsWalked) {
   EXPECT_FALSE(fs::exists(tree_ / relative / "traz.trz"));
   EXPECT_TRUE(fs::is_directory(tree_ / relative));
 }
+
+// Generated trees, each walked once with the read-ahead off and once, made
+// again from the same seed, with it on: the same lines, the same tree left.
+class ReadAheadTest : public KorblaneTest {
+ protected:
+  // A tree of directories with case variants of the work file, long and
+  // hidden names, links to directories (in the tree, in a loop, out of it),
+  // read-only files, one wide directory and one deep chain.
+  void MakeTree(unsigned seed) {
+    std::mt19937 random(seed);
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside / "deep");
+    std::ofstream(outside / "deep" / "traz.trz") << "keep";
+    std::vector<std::string> dirs{""};
+    for (int i = 0; i < 60; ++i) {
+      const std::string& parent = dirs[random() % dirs.size()];
+      const char* const names[] = {"plots", "Run", "a long directory name", ".hidden", "x y"};
+      dirs.push_back((parent.empty() ? "" : parent + "/") + names[random() % 5] +
+                     std::to_string(i));
+      MakeDirectory(dirs.back());
+    }
+    for (std::size_t d = 0; d < dirs.size(); ++d) {
+      const std::string dir = dirs[d].empty() ? "" : dirs[d] + "/";
+      const char* const work[] = {"traz.trz", "TRAZ.TRZ", "Traz.Trz", "tRAZ.trz"};
+      const int variants = static_cast<int>(random() % 4);
+      for (int v = 0; v < variants; ++v) MakeFile(dir + work[(d + v) % 4], random() % 100);
+      MakeFile(dir + "plot" + std::to_string(d) + ".pic", d);
+      if (random() % 5 == 0) {
+        const fs::path locked = MakeFile(dir + "locked.pic", 3);
+        fs::permissions(locked, fs::perms::owner_read);
+      }
+      switch (random() % 6) {
+        case 0:
+          MakeLink(dir + "up", "..");
+          break;
+        case 1:
+          MakeLink(dir + "out", outside.string());
+          break;
+        case 2:
+          MakeLink(dir + "sideways", (tree_ / dirs[random() % dirs.size()]).string());
+          break;
+        default:
+          break;
+      }
+    }
+    for (int i = 0; i < 150; ++i) MakeFile("wide/w" + std::to_string(i) + "/traz.trz", 1);
+    std::string deep = "deep";
+    for (int i = 0; i < 150; ++i) deep += "/d" + std::to_string(i);
+    MakeFile(deep + "/traz.trz", 9);
+  }
+  // Removes the tree and what lies outside it.
+  void Clear() {
+    fs::remove_all(tree_);
+    fs::remove_all(root_ / "outside");
+    fs::create_directory(tree_);
+  }
+  RunOutput Walk(const char* read_ahead) {
+    RunSetup setup;
+    setup.arguments = {tree_.string()};
+    setup.working_directory = scratch_;
+    setup.pc_readahead = read_ahead;
+    return Run(setup);
+  }
+};
+
+TEST_F(ReadAheadTest, GeneratedTrees_SameOutputAndTreeWithAndWithout) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    MakeTree(seed);
+    const RunOutput off = Walk("0");
+    const TreeListing left_off = ListTree(tree_);
+    Clear();
+    MakeTree(seed);
+    const RunOutput on = Walk("1");
+    EXPECT_EQ(on.exit_code, off.exit_code) << seed;
+    EXPECT_EQ(on.out, off.out) << seed;
+    EXPECT_EQ(ListTree(tree_), left_off) << seed;
+    EXPECT_TRUE(fs::exists(root_ / "outside" / "deep" / "traz.trz")) << seed;
+    EXPECT_NE(off.out.find("Removing"), std::string::npos) << seed;
+    Clear();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadAhead, WalkTest, ::testing::Values("0", "1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "0" ? "Off" : "On";
+                         });
 
 }  // namespace
 }  // namespace korblane::testing

@@ -100,7 +100,7 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t search_attribute, Sear
         if (matches(order[at])) state->indexes.push_back(order[at]);
       }
     }
-    state->listing = std::move(listing);
+    state->listing = dosfs::ListingHold(std::move(listing));
     if (state->dot_count == 0 && state->Matches().empty()) return error::kNoMoreFiles;
     record.listed = std::move(state);
     return FindNext(record);
@@ -180,6 +180,51 @@ int Dos::FindNext(SearchRecord& record) {
   record.is_link = entry.is_link;
   record.id = details.id;
   return 0;
+}
+
+void Dos::ReadAheadOf(const SearchRecord& record) {
+  Impl& dos = *impl_;
+  const SearchState* listed = record.listed.get();
+  if (!dos.read_ahead_on || listed == nullptr) return;
+  dosfs::Listing& listing = *listed->listing;
+  const std::vector<std::uint32_t>& found = listed->Matches();
+  const std::size_t matches_before = record.matches ? record.matches->size() : 0;
+  const std::size_t passed = matches_before + listed->dot_count;
+  std::vector<std::string> next;
+  for (std::size_t at = record.next > passed ? record.next - passed : 0; at < found.size(); ++at) {
+    const dosfs::HostEntry& entry = listing.entry(found[at]);
+    if ((entry.attribute & attr::kDirectory) == 0 || entry.is_link) continue;
+    next.push_back(dosfs::JoinHost(listing.host_dir(), listing.HostName(found[at])));
+  }
+  if (next.empty()) return;
+  const int fd = listing.node()->Fd();
+  if (fd < 0) return;
+  dosfs::UniqueFd parent(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!parent.valid()) return;
+  if (!dos.read_ahead) dos.read_ahead = std::make_unique<dosfs::ReadAhead>();
+  dos.read_ahead->Hint(std::move(parent), next);
+}
+
+void Dos::SetReadAhead(bool on) {
+  impl_->read_ahead_on = on;
+  if (!on) impl_->read_ahead.reset();
+}
+
+std::optional<bool> Dos::ReadAheadFromEnvironment(std::string& error) {
+  const std::optional<bool> on = dosfs::ReadAhead::FromEnvironment();
+  if (!on) error = "PC_READAHEAD must be 0 (off) or 1 (on)";
+  return on;
+}
+
+void Dos::SettleReadAhead() {
+  if (impl_->read_ahead) impl_->read_ahead->Settle();
+}
+
+Dos::ReadAheadCounts Dos::ReadAheadStatistics() const {
+  if (!impl_->read_ahead) return {};
+  const dosfs::ReadAhead::Counts counts = impl_->read_ahead->counts();
+  const std::uint64_t refused = impl_->read_ahead_refused;
+  return {counts.read, counts.taken - refused, counts.dropped + refused, counts.worker_ns};
 }
 
 DosResult<FileHandle> Dos::Open(std::string_view path) {

@@ -89,9 +89,12 @@ enum class SearchDetail {
   // bit alone). Nothing is read from the host for any entry. The id is the
   // directory's device and the entry's inode number as listed (a link's:
   // its target's), so a mount point shows the directory it covers. "."
-  // carries the directory's own identity when the search took the
-  // directory's status from its descriptor (it reused a listing), else 0;
-  // ".." carries 0. For a tree walk that only looks for subdirectories.
+  // carries the identity of the directory the entries were read from (its
+  // status through the descriptor they were read through: no host call of
+  // its own when the search used a listing again, which takes that status
+  // anyway), or 0 when that descriptor is gone; ".." carries 0. For a tree
+  // walk that only looks for subdirectories and checks that the directory it
+  // entered is the one its parent listed.
   kListed,
 };
 
@@ -165,6 +168,34 @@ class Dos {
   // leading backslash ("" for the root); error 15 for an invalid drive.
   DosResult<std::string> CurrentDirectory(int drive) const;
   bool DriveExists(int drive) const;  // 0 = A:
+
+  // Read-ahead for tree walks. A walk tells, after a wildcard search of a
+  // directory, that it will enter the subdirectories (links excepted) the
+  // search returns after its current entry, in that order, each with all
+  // below it before the next one, and before anything told earlier. With the
+  // read-ahead on, a second thread opens and reads them meanwhile; each is
+  // used when it is entered by name from its parent, if the name still
+  // leads to the directory read and that has not changed since. Every call
+  // returns exactly what it would without; with the read-ahead off
+  // ReadAheadOf does nothing.
+  void ReadAheadOf(const SearchRecord& record);
+  // Turns the read-ahead on or off (off unless asked for).
+  void SetReadAhead(bool on);
+  // What the user asked for: PC_READAHEAD=1 on when the process may run on
+  // more than one core; unset, empty or 0 off; nullopt with `error` naming
+  // the variable for any other value.
+  static std::optional<bool> ReadAheadFromEnvironment(std::string& error);
+  // What the read-ahead has done (all 0 before its first use).
+  struct ReadAheadCounts {
+    std::uint64_t read = 0;         // directories read ahead
+    std::uint64_t taken = 0;        // of them, used when entered
+    std::uint64_t dropped = 0;      // read but not used: passed over, changed, or failed
+    std::int64_t worker_cpu_ns = 0;  // the reading thread's CPU time
+  };
+  ReadAheadCounts ReadAheadStatistics() const;
+  // Waits until the directories the read-ahead has within reach are read
+  // (for tests that change the tree behind it); returns at once when off.
+  void SettleReadAhead();
 
   // The host path a DOS path names (for tools and tests); nullopt if the path
   // is malformed or names nothing.

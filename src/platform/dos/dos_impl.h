@@ -14,7 +14,9 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
+#include "platform/dos/listing_cache.h"
 #include "platform/dos/nodes.h"
+#include "platform/dos/read_ahead.h"
 
 namespace pc {
 
@@ -32,7 +34,7 @@ struct SearchState {
   std::array<std::pair<DirRef, std::string_view>, 2> dots{};
   std::size_t dot_count = 0;
   FileId dot_id{};  // the identity "." shows in a kListed search, 0 when unknown
-  std::shared_ptr<dosfs::Listing> listing;
+  dosfs::ListingHold listing;  // held: its entries and order stay as found
   std::vector<std::uint32_t> indexes;    // matching entries of `listing`, in order
   bool whole_order = false;              // every entry matched: `indexes` is not used
   // The matching entries of `listing`, in name order.
@@ -71,6 +73,10 @@ struct Dos::Impl {
   std::shared_ptr<dosfs::DescriptorBudget> descriptors =
       std::make_shared<dosfs::DescriptorBudget>();
   dosfs::ListingCache listings;
+  bool read_ahead_on = false;
+  // Made at the first hint with the read-ahead on.
+  std::unique_ptr<dosfs::ReadAhead> read_ahead;
+  std::uint64_t read_ahead_refused = 0;  // taken, but no longer what the name leads to
 
   // Whether `handle` is an open file.
   bool ValidHandle(FileHandle handle) const {
@@ -84,6 +90,10 @@ struct Dos::Impl {
   // not be read (`error_number` EACCES) but may be searched, by its host name.
   static std::optional<Found> LookUpIn(std::shared_ptr<dosfs::Listing> listing, int error_number,
                                        const DirRef& dir, std::string_view component);
+  // `child` of `parent` is being entered: when it was read ahead, and its
+  // name in `parent` still leads to the directory read, unchanged, the child
+  // takes that descriptor and listing.
+  void TakeReadAhead(const DirRef& parent, const DirRef& child);
   // Steps from `place.dir` into `component`; false when it names no directory.
   bool Enter(Place& place, std::string_view component);
   // Takes `path` apart and walks its directories: 0, error::kInvalidDrive, or

@@ -16,87 +16,10 @@
 namespace pc::dosfs {
 namespace {
 
-// How long before the listing a directory must have last changed for the
-// listing to be reused. The kernel stamps a change with its coarse real-time
-// clock (the one CLOCK_REALTIME_COARSE reads, ticking every few
-// milliseconds), so two changes within one tick carry the same stamp, and a
-// listing read in that tick could miss the second one. Once the clock has
-// moved on past the last change, any later change carries a later stamp; the
-// margin covers the file system's own granularity. File systems that keep
-// whole seconds (or two, FAT) need whole seconds to pass; ones that keep
-// milliseconds or hundredths, some tens of milliseconds.
-constexpr std::int64_t kFineSettleNs = 2'000'000;
-constexpr std::int64_t kMillisecondSettleNs = 25'000'000;
-constexpr std::int64_t kCoarseSettleNs = 2'500'000'000;
-
-std::int64_t Nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-DirectoryStamp StampOf(const struct stat& st) {
-  DirectoryStamp stamp;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.modified = st.st_mtim;
-  stamp.changed = st.st_ctim;
-  return stamp;
-}
-
-// The moment after which no change can carry this stamp any more.
-std::int64_t SettledAt(const DirectoryStamp& stamp) {
-  const auto whole = [&](long unit_ns) {
-    return stamp.changed.tv_nsec % unit_ns == 0 && stamp.modified.tv_nsec % unit_ns == 0;
-  };
-  const std::int64_t settle_ns = whole(1'000'000'000) ? kCoarseSettleNs
-                                 : whole(1'000'000)   ? kMillisecondSettleNs
-                                                      : kFineSettleNs;
-  return Nanoseconds(stamp.changed) + settle_ns;
-}
-
-bool SettledBefore(const DirectoryStamp& stamp, const timespec& read_at) {
-  return SettledAt(stamp) < Nanoseconds(read_at);
-}
-
-timespec CoarseNow() {
-  timespec now{};
-  // Some hosts (WebAssembly's C library) name the coarse clock but refuse it
-  // at run time; the precise clock is never earlier, which is all a
-  // settle test needs.
-  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-
-// A fingerprint of one listed name: name, inode number and kind. A listing's
-// fingerprint is the sum over its names, so that it does not depend on the
-// order the host lists them in and a removed entry can be taken out of it.
-std::uint64_t EntryPrint(std::string_view name, std::uint64_t inode, unsigned char type) {
-  // The name eight bytes at a time, then inode and kind mixed in (a 64-bit
-  // multiplicative step each, so that the sum over entries stays spread).
-  std::uint64_t hash = 0x94D049BB133111EBULL ^ name.size();
-  std::size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, sizeof word);
-    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 29;
-  }
-  std::uint64_t rest = 0;
-  std::memcpy(&rest, name.data() + at, name.size() - at);
-  hash = (hash ^ rest) * 0x94D049BB133111EBULL;
-  hash ^= hash >> 32;
-  hash = (hash ^ inode) * 0x9E3779B97F4A7C15ULL;
-  hash = (hash ^ type) * 0xBF58476D1CE4E5B9ULL;
-  return hash ^ (hash >> 31);
-}
-
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Calls `each(name, inode, type)` for every entry but "." and ".." of the
-// directory open as `fd`, from where its position stands; 0, or the errno of
-// a failed read. getdents64 straight into a buffer, so that a listing costs
-// the open and the reads alone, and the descriptor stays ours for fstatat.
 // getdents64 into `buffer`. Emscripten declares it over its own dirent
 // (which has dirent64's layout) rather than over plain bytes.
 ssize_t ReadEntries(int fd, char* buffer, std::size_t size) {
@@ -107,6 +30,10 @@ ssize_t ReadEntries(int fd, char* buffer, std::size_t size) {
 #endif
 }
 
+// Calls `each(name, inode, type)` for every entry but "." and ".." of the
+// directory open as `fd`, from where its position stands; 0, or the errno of
+// a failed read. getdents64 straight into a buffer, so that a listing costs
+// the open and the reads alone, and the descriptor stays ours for fstatat.
 template <typename Batch, typename Each>
 int ForEachEntry(int fd, Batch batch, Each each) {
   alignas(dirent64) std::array<char, 32 * 1024> buffer;
@@ -154,43 +81,39 @@ std::uint8_t ClassifyEntry(int directory_fd, const char* name, unsigned char typ
 }
 
 // A key of the name order: an entry's template as a big-endian number (8
-// bytes, then 3) above its index.
-#ifdef __SIZEOF_INT128__
-using OrderKey = unsigned __int128;  // GCC's and clang's, on 64-bit machines
-OrderKey MakeOrderKey(std::uint64_t high, std::uint64_t low) {
-  return static_cast<OrderKey>(high) << 64 | low;
-}
-std::uint32_t IndexOf(OrderKey key) { return static_cast<std::uint32_t>(key); }
-bool SameOrderTemplate(OrderKey a, OrderKey b) { return (a >> 32) == (b >> 32); }
-#else
+// bytes, then 3) above its index, in two 64-bit halves that compare as one
+// 128-bit number.
 struct OrderKey {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
+  std::uint64_t high = 0;  // the template's first 8 bytes
+  std::uint64_t low = 0;   // its last 3 bytes, then the entry's index
   bool operator<(const OrderKey& other) const {
     return high != other.high ? high < other.high : low < other.low;
   }
 };
-OrderKey MakeOrderKey(std::uint64_t high, std::uint64_t low) { return OrderKey{high, low}; }
-std::uint32_t IndexOf(OrderKey key) { return static_cast<std::uint32_t>(key.low); }
-bool SameOrderTemplate(OrderKey a, OrderKey b) { return a.high == b.high && (a.low >> 32) == (b.low >> 32); }
-#endif
+// The low half holds the template's 3 last bytes above a 32-bit index.
+constexpr int kIndexBits = 32;
+static_assert(sizeof(dosname::Template) == 8 + 3, "a template is 8 name and 3 extension bytes");
+static_assert(3 * 8 + kIndexBits <= 64, "extension and index fit the low half");
+static_assert(sizeof(OrderKey) == 16, "two keys of a directory sort as pairs of words");
+
+OrderKey MakeOrderKey(const dosname::Template& t, std::uint32_t index) {
+  // A template is ASCII, so its bytes read as a big-endian number order as
+  // the template does.
+  std::uint64_t name = 0;
+  std::memcpy(&name, t.data(), sizeof name);
+  if constexpr (std::endian::native == std::endian::little) name = __builtin_bswap64(name);
+  const std::uint64_t extension =
+      static_cast<std::uint64_t>(static_cast<unsigned char>(t[8])) << 16 |
+      static_cast<std::uint64_t>(static_cast<unsigned char>(t[9])) << 8 |
+      static_cast<unsigned char>(t[10]);
+  return OrderKey{name, extension << kIndexBits | index};
+}
+std::uint32_t IndexOf(const OrderKey& key) { return static_cast<std::uint32_t>(key.low); }
+bool SameOrderTemplate(const OrderKey& a, const OrderKey& b) {
+  return a.high == b.high && (a.low >> kIndexBits) == (b.low >> kIndexBits);
+}
 
 }  // namespace
-
-bool DirectoryStamp::operator==(const DirectoryStamp& other) const {
-  return device == other.device && inode == other.inode &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
-bool StatDirectory(const DirNode& node, struct stat& st) {
-  int fd = node.Fd();
-  if (fd < 0 || fstat(fd, &st) != 0) return false;
-  if (st.st_nlink != 0) return true;
-  // Removed since it was opened: what bears its name now, if anything.
-  fd = node.Reopen();
-  return fd >= 0 && fstat(fd, &st) == 0;
-}
 
 std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st,
                                        int& error_number) {
@@ -211,37 +134,47 @@ std::shared_ptr<Listing> Listing::Read(const DirRef& node, const struct stat* st
   node->set_at_start(false);
   auto listing = std::make_shared<Listing>(Token{});
   listing->node_ = node;
-  listing->generation_ = node->generation();
-  listing->read_at_ = read_at;
-  listing->cached_ = true;
-  if (st != nullptr) {
-    listing->stamped_ = true;
-    listing->stamp_ = StampOf(*st);
-    listing->trusted_ = SettledBefore(listing->stamp_, read_at);
-  }
+  listing->freshness_ = st != nullptr
+                            ? Freshness::ReadWith(read_at, node->generation(), StampOf(*st))
+                            : Freshness::ReadAt(read_at, node->generation());
+  error_number = listing->ReadEntries(fd);
+  if (error_number != 0) return nullptr;
+  return listing;
+}
+
+std::shared_ptr<Listing> Listing::ReadAhead(int fd, int& error_number) {
+  auto listing = std::make_shared<Listing>(Token{});
+  error_number = listing->ReadEntries(fd);
+  if (error_number != 0) return nullptr;
+  return listing;
+}
+
+void Listing::Attach(const DirRef& node, const DirectoryStamp& stamp, const timespec& read_at) {
+  node_ = node;
+  freshness_ = Freshness::ReadWith(read_at, node->generation(), stamp);
+}
+
+int Listing::ReadEntries(int fd) {
   const int read_error = ForEachEntry(
       fd,
       [&](std::size_t buffer_bytes) {
         // Room for the next buffer's entries and names at once (a record
         // takes 24 bytes or more, of which 19 are not the name; most of ours
         // take 32), instead of growing by steps.
-        listing->entries_.reserve(listing->entries_.size() + buffer_bytes / 32 + 1);
-        listing->names_.reserve(listing->names_.size() + buffer_bytes / 2);
+        entries_.reserve(entries_.size() + buffer_bytes / 32 + 1);
+        names_.reserve(names_.size() + buffer_bytes / 2);
       },
       [&](const char* name, std::uint64_t inode, unsigned char type) {
-        HostEntry& entry = listing->AddEntry(name);
+        HostEntry& entry = AddEntry(name);
         entry.type = type;
         entry.inode = inode;
         entry.attribute = ClassifyEntry(fd, name, type, entry.is_link, entry.target);
-        if (entry.is_link) listing->has_links_ = true;
+        if (entry.is_link) has_links_ = true;
         if (name[0] == '.') entry.attribute |= attr::kHidden;
       });
-  if (read_error != 0) {
-    error_number = read_error;
-    return nullptr;
-  }
-  listing->Name();
-  return listing;
+  if (read_error != 0) return read_error;
+  Name();
+  return 0;
 }
 
 std::shared_ptr<Listing> Listing::ReadOne(const DirRef& node, std::string_view host_name) {
@@ -255,8 +188,7 @@ std::shared_ptr<Listing> Listing::ReadOne(const DirRef& node, std::string_view h
   if (fstatat(fd, name.c_str(), &entry_st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
   auto listing = std::make_shared<Listing>(Token{});
   listing->node_ = node;
-  listing->stamped_ = true;
-  listing->stamp_ = StampOf(st);
+  listing->freshness_ = Freshness::Single(StampOf(st));
   HostEntry& entry = listing->AddEntry(name);
   entry.inode = entry_st.st_ino;
   entry.attribute = ClassifyEntry(fd, name.c_str(), DT_UNKNOWN, entry.is_link, entry.target);
@@ -275,30 +207,13 @@ HostEntry& Listing::AddEntry(std::string_view name) {
 }
 
 std::shared_ptr<Listing> Listing::Copy() const {
-  auto copy = std::make_shared<Listing>(Token{});
-  copy->node_ = node_;
-  copy->generation_ = generation_;
-  copy->read_at_ = read_at_;
-  copy->stamped_ = stamped_;
-  copy->stamp_ = stamp_;
-  copy->cached_ = cached_;
-  copy->trusted_ = trusted_;
-  copy->grace_until_ns_ = grace_until_ns_;
-  copy->has_links_ = has_links_;
-  copy->dropped_print_ = dropped_print_;
-  copy->dropped_count_ = dropped_count_;
-  copy->entries_ = entries_;
-  copy->names_ = names_;
-  copy->order_ = order_;
-  copy->plain_ = plain_;
-  for (HostEntry& e : copy->entries_) e.details_known = false;
-  return copy;
+  return std::make_shared<Listing>(Token{}, *this);
 }
 
 void Listing::Remove(std::size_t index, const struct stat& st) {
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   details_.clear();
-  by_host_name_.clear();
+  by_host_name_.map.clear();
   // A directory change: every entry is named, and its details read, as after
   // a fresh read. Where every name shows as itself, the rest still do, and
   // the order only loses the entry.
@@ -313,13 +228,7 @@ void Listing::Remove(std::size_t index, const struct stat& st) {
     order_.clear();
     Name();
   }
-  stamped_ = true;
-  stamp_ = StampOf(st);
-  // Another change in the same tick as ours would carry the same stamp: until
-  // the change has settled the listing stands for the directory as we left
-  // it; the first use after that reads the names once more.
-  trusted_ = false;
-  grace_until_ns_ = SettledAt(stamp_);
+  freshness_.ChangedByUs(StampOf(st));
 }
 
 // Entries left without a name (no alias left) are dropped: DOS could not
@@ -358,15 +267,29 @@ void Listing::Name() {
 }
 
 bool Listing::StillValid(const DirNode& node, const DirectoryStamp& stamp, const timespec& now) {
-  if (!stamped_) {
-    if (&node != node_.get() || node.generation() != generation_) return false;
-    stamped_ = true;
-    stamp_ = stamp;
-    trusted_ = SettledBefore(stamp_, read_at_);
+  const std::optional<std::uint64_t> generation =
+      &node == node_.get() ? std::optional<std::uint64_t>(node.generation()) : std::nullopt;
+  switch (freshness_.Use(stamp, generation, now)) {
+    case Freshness::Verdict::kFresh:
+      return true;
+    case Freshness::Verdict::kConfirm:
+      return Confirm();
+    case Freshness::Verdict::kStale:
+      break;
   }
-  if (!(stamp == stamp_)) return false;
-  if (trusted_ || Nanoseconds(now) < grace_until_ns_) return true;
-  return Confirm();
+  return false;
+}
+
+FileId Listing::DirectoryId() {
+  if (freshness_.stamp() == nullptr) {
+    struct stat st {};
+    const int fd = node_->Fd();
+    if (fd < 0 || fstat(fd, &st) != 0) return FileId{};
+    freshness_.Use(StampOf(st), node_->generation(), CoarseNow());
+  }
+  const DirectoryStamp* stamp = freshness_.stamp();
+  if (stamp == nullptr) return FileId{};
+  return FileId{static_cast<std::uint64_t>(stamp->device), static_cast<std::uint64_t>(stamp->inode)};
 }
 
 std::string Listing::HostPathOf(std::size_t index) const {
@@ -409,24 +332,12 @@ DirEntry Listing::Entry(std::size_t index) {
 FileId Listing::ListedId(std::size_t index) const {
   const HostEntry& e = entries_[index];
   if (e.is_link) return e.target;
-  return FileId{static_cast<std::uint64_t>(stamp_.device), e.inode};
+  const DirectoryStamp* stamp = freshness_.stamp();
+  return FileId{stamp != nullptr ? static_cast<std::uint64_t>(stamp->device) : 0, e.inode};
 }
 
 bool Listing::Order() {
-  // Templates and indexes are sorted, the entries stay where they are. A
-  // template is ASCII, so its 11 bytes read as a big-endian number order as
-  // the template does; with the index below them, one key compares as a
-  // whole (in two instructions where the compiler has 128-bit numbers).
-  const auto key_of = [](const dosname::Template& t, std::uint32_t index) {
-    std::uint64_t name = 0;
-    std::memcpy(&name, t.data(), sizeof name);
-    if constexpr (std::endian::native == std::endian::little) name = __builtin_bswap64(name);
-    const std::uint64_t extension =
-        static_cast<std::uint64_t>(static_cast<unsigned char>(t[8])) << 16 |
-        static_cast<std::uint64_t>(static_cast<unsigned char>(t[9])) << 8 |
-        static_cast<unsigned char>(t[10]);
-    return MakeOrderKey(name, extension << 32 | index);
-  };
+  // Keys are sorted, the entries stay where they are.
   // A directory's worth of keys fits on the stack; a large one has them made.
   constexpr std::size_t kStackKeys = 64;
   std::array<OrderKey, kStackKeys> stack_keys;
@@ -436,7 +347,7 @@ bool Listing::Order() {
                                        ? std::span<OrderKey>(heap_keys)
                                        : std::span<OrderKey>(stack_keys.data(), entries_.size());
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    keys[i] = key_of(entries_[i].name_template, i);
+    keys[i] = MakeOrderKey(entries_[i].name_template, i);
   }
   if (keys.size() <= kScannedEntries) {
     // Straight insertion: fewest steps for a directory's few names.
@@ -465,13 +376,13 @@ std::optional<std::size_t> Listing::FindHostName(std::string_view host_name) {
     }
     return std::nullopt;
   }
-  if (by_host_name_.empty()) {
-    by_host_name_.reserve(entries_.size());
-    for (std::uint32_t i = 0; i < entries_.size(); ++i)
-      by_host_name_.emplace(HostName(i), i);
+  auto& by_name = by_host_name_.map;
+  if (by_name.empty()) {
+    by_name.reserve(entries_.size());
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) by_name.emplace(HostName(i), i);
   }
-  const auto it = by_host_name_.find(host_name);
-  if (it == by_host_name_.end()) return std::nullopt;
+  const auto it = by_name.find(host_name);
+  if (it == by_name.end()) return std::nullopt;
   return it->second;
 }
 
@@ -525,7 +436,7 @@ std::optional<std::size_t> Listing::LookUp(std::string_view component) {
 }
 
 bool Listing::Confirm() {
-  if (has_links_ || !cached_) return false;  // a link's target may have changed kind
+  if (has_links_) return false;  // a link's target may have changed kind
   const timespec read_at = CoarseNow();
   const int fd = node_->Fd();
   if (fd < 0 || !node_->readable() || lseek(fd, 0, SEEK_SET) != 0) return false;
@@ -543,7 +454,7 @@ bool Listing::Confirm() {
   }
   // The same entries; their details are read afresh, as a new listing's would be.
   for (HostEntry& e : entries_) e.details_known = false;
-  trusted_ = SettledBefore(stamp_, read_at);
+  freshness_.Confirmed(read_at);
   return true;
 }
 
@@ -553,140 +464,6 @@ std::uint64_t Listing::ListedPrint() const {
     print += EntryPrint(HostName(i), entries_[i].inode, entries_[i].type);
   }
   return print;
-}
-
-ListingCache::Slot* ListingCache::Find(const DirNode& node) {
-  constexpr std::size_t mask = kIndexSize - 1;
-  const std::size_t hash = node.path_hash();
-  for (std::size_t at = hash & mask; index_[at] != 0; at = (at + 1) & mask) {
-    Slot& slot = slots_[index_[at] - 1];
-    if (slot.hash == hash && slot.listing->host_dir() == node.host_path()) return &slot;
-  }
-  return nullptr;
-}
-
-std::size_t ListingCache::IndexPosition(std::size_t slot) const {
-  constexpr std::size_t mask = kIndexSize - 1;
-  std::size_t at = slots_[slot].hash & mask;
-  while (index_[at] != slot + 1) at = (at + 1) & mask;
-  return at;
-}
-
-void ListingCache::Unindex(std::size_t position) {
-  constexpr std::size_t mask = kIndexSize - 1;
-  std::size_t hole = position;
-  for (std::size_t next = (hole + 1) & mask; index_[next] != 0; next = (next + 1) & mask) {
-    // An entry whose own position lies at or before the hole (going round)
-    // moves into it.
-    const std::size_t home = slots_[index_[next] - 1].hash & mask;
-    if (((next - home) & mask) >= ((next - hole) & mask)) {
-      index_[hole] = index_[next];
-      hole = next;
-    }
-  }
-  index_[hole] = 0;
-}
-
-std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number) {
-  struct stat st {};
-  const struct stat* known = nullptr;
-  if (Slot* found = Find(*node)) {
-    if (!StatDirectory(*node, st)) {
-      error_number = errno;
-      return nullptr;
-    }
-    known = &st;
-    if (found->listing->StillValid(*node, StampOf(st), CoarseNow())) {
-      Use(*found);
-      return found->listing;
-    }
-    Drop(*found);
-  }
-  std::shared_ptr<Listing> listing = Listing::Read(node, known, error_number);
-  if (!listing && error_number == ENOENT && known == nullptr) {
-    // Removed since its descriptor was opened: what bears its name now.
-    if (node->Reopen() < 0) {
-      error_number = errno;
-      return nullptr;
-    }
-    listing = Listing::Read(node, nullptr, error_number);
-  }
-  if (listing) Add(listing);
-  return listing;
-}
-
-std::shared_ptr<Listing> ListingCache::Peek(const DirRef& node) {
-  Slot* found = Find(*node);
-  if (found == nullptr) return nullptr;
-  Use(*found);
-  return found->listing;
-}
-
-void ListingCache::Removed(const std::shared_ptr<Listing>& listing, std::size_t index) {
-  Slot* found = Find(*listing->node());
-  if (found == nullptr) return;
-  struct stat st {};
-  const int fd = listing->node()->Fd();
-  if (found->listing != listing || fd < 0 || fstat(fd, &st) != 0) {
-    Drop(*found);
-    return;
-  }
-  // Held by the cache and the caller alone it changes in place; a search in
-  // progress keeps the entries it found.
-  std::shared_ptr<Listing> changed = listing.use_count() > 2 ? listing->Copy() : listing;
-  entries_ -= changed->size();
-  changed->Remove(index, st);
-  entries_ += changed->size();
-  found->listing = std::move(changed);
-}
-
-void ListingCache::Add(std::shared_ptr<Listing> listing) {
-  if (Slot* old = Find(*listing->node())) Drop(*old);
-  entries_ += listing->size();
-  const std::size_t hash = listing->node()->path_hash();
-  slots_.push_back(Slot{std::move(listing), hash, ++uses_});
-  constexpr std::size_t mask = kIndexSize - 1;
-  std::size_t at = hash & mask;
-  while (index_[at] != 0) at = (at + 1) & mask;
-  index_[at] = static_cast<std::uint8_t>(slots_.size());
-  Trim();
-}
-
-void ListingCache::Drop(Slot& slot) {
-  entries_ -= slot.listing->size();
-  const std::size_t number = static_cast<std::size_t>(&slot - slots_.data());
-  Unindex(IndexPosition(number));
-  const std::size_t last = slots_.size() - 1;
-  if (number != last) {
-    index_[IndexPosition(last)] = static_cast<std::uint8_t>(number + 1);
-    slot = std::move(slots_[last]);
-  }
-  slots_.pop_back();
-}
-
-void ListingCache::Trim() {
-  // The least used goes first. A listing a search in progress holds stays
-  // alive anyway, so it gets a second chance, once, as if just used: a tree
-  // walk holds the listing of every directory it is inside and needs each
-  // again to enter the next subdirectory. The newest always stays.
-  const std::uint64_t newest = uses_;
-  std::size_t chances = slots_.size();
-  while (slots_.size() > 1 && (slots_.size() > kMaxListings || entries_ > kMaxEntries)) {
-    Slot* least = nullptr;
-    for (Slot& slot : slots_) {
-      if (slot.used != newest && (least == nullptr || slot.used < least->used)) least = &slot;
-    }
-    if (chances > 0 && least->listing.use_count() > 1) {
-      --chances;
-      Use(*least);
-      continue;
-    }
-    Drop(*least);
-  }
-}
-
-void ListingCache::Invalidate(const DirNode& node) {
-  if (Slot* found = Find(node)) Drop(*found);
 }
 
 }  // namespace pc::dosfs

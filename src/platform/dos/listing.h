@@ -1,11 +1,12 @@
-// A host directory as DOS sees it: its entries with 8.3 names, attributes and
-// details, indexed for lookups, and a small cache of recent listings.
+// A host directory as DOS sees it: its entries read from the host, named with
+// 8.3 names, put in name order and indexed for lookups. Whether a listing is
+// still fresh is freshness.h's; the cache of recent listings is
+// listing_cache.h's.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/freshness.h"
 #include "platform/dos/names.h"
 #include "platform/dos/nodes.h"
 
@@ -57,22 +59,38 @@ struct EntryDetails {
   FileId id{};
 };
 
-// What identifies one state of a directory: a change of its entries changes
-// its modification and change times.
-struct DirectoryStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const DirectoryStamp& other) const;
+// Entries of a listing by host name: views into the listing's own block of
+// names, made on first need. A copy starts empty (it would point into the
+// other listing's names) and is made again when needed.
+class HostNameIndex {
+ public:
+  HostNameIndex() = default;
+  HostNameIndex(const HostNameIndex&) {}
+  HostNameIndex& operator=(const HostNameIndex&) {
+    map.clear();
+    return *this;
+  }
+  std::unordered_map<std::string_view, std::uint32_t> map;
 };
 
-// The entries of one host directory. Neither copied nor moved in place: its
-// indexes point into its own entries (Copy makes a new one).
+// How many searches hold a listing (see ListingHold). A copy is held by none.
+class HoldCount {
+ public:
+  HoldCount() = default;
+  HoldCount(const HoldCount&) {}
+  HoldCount& operator=(const HoldCount&) { return *this; }
+  std::uint32_t count = 0;
+};
+
+// The entries of one host directory. Made and kept through shared pointers;
+// a search in progress holds it through a ListingHold, and while it does the
+// entries and their order do not change (Copy makes one to change instead).
 class Listing {
  public:
   struct Token {};  // only Listing makes listings
   explicit Listing(Token) {}
+  // A copy of `other`, everything but what points into `other` itself.
+  Listing(Token, const Listing& other) : Listing(other) {}
 
   // Reads the directory of `node`; nullptr with `error_number` (errno) when
   // it cannot be read (ENOENT: removed since its descriptor was opened).
@@ -81,11 +99,17 @@ class Listing {
   // again (see StillValid), so a listing read and used once costs no status.
   static std::shared_ptr<Listing> Read(const DirRef& node, const struct stat* st,
                                        int& error_number);
+  // Reads the directory open as `fd` (at its start) on a thread of its own:
+  // the listing has no node until Attach. nullptr with `error_number`.
+  static std::shared_ptr<Listing> ReadAhead(int fd, int& error_number);
+  // A listing made by ReadAhead stands for `node`'s directory, whose
+  // descriptor it was read through, from `read_at` (the coarse clock before
+  // the read) on; `stamp` is the directory's status taken after the read.
+  void Attach(const DirRef& node, const DirectoryStamp& stamp, const timespec& read_at);
   // A listing of the single entry `host_name` of a directory that cannot be
   // read but can be searched; nullptr when there is no such entry.
   static std::shared_ptr<Listing> ReadOne(const DirRef& node, std::string_view host_name);
 
-  Listing(const Listing&) = delete;
   Listing& operator=(const Listing&) = delete;
 
   // A copy to change while searches still hold this one.
@@ -93,13 +117,13 @@ class Listing {
   // Takes entry `index` out (the host file was just removed through DOS)
   // and names the rest as a fresh read would; `st` is the directory's status
   // after the removal. The listing counts as just changed by us: used as it
-  // is until the change has settled, then confirmed once.
+  // is until the change has settled, then confirmed once. Not while held.
   void Remove(std::size_t index, const struct stat& st);
 
   const DirRef& node() const { return node_; }                        // the directory
   const std::string& host_dir() const { return node_->host_path(); }  // where it was read
-  const DirectoryStamp& stamp() const { return stamp_; }              // the state it was read in
-  bool cached() const { return cached_; }                             // read whole (not ReadOne)
+  bool held() const { return holds_.count > 0; }                      // a search holds it
+  bool has_links() const { return has_links_; }                       // some entry is a link
   std::size_t size() const { return entries_.size(); }                // number of entries
   const HostEntry& entry(std::size_t index) const { return entries_[index]; }  // one entry
   // The host name of entry `index`; the view ends before a zero byte, so
@@ -113,11 +137,10 @@ class Listing {
   }
 
   // Whether the listing may be used for `node`'s directory whose stamp is
-  // now `stamp` (taken at the coarse clock's `now`): the same stamp, and
-  // settled, or within the grace of our own change, or confirmed by reading
-  // the names again. A listing read without a stamp takes this one when it
-  // was read through the same descriptor: a change after the read would show
-  // in it as a change time too late for the read to be trusted.
+  // now `stamp` (taken at the coarse clock's `now`), by the rules of
+  // Freshness; a listing to confirm has its names read again. A listing that
+  // holds a symbolic link is never confirmed (a link's target may have
+  // changed kind without its directory changing).
   bool StillValid(const DirNode& node, const DirectoryStamp& stamp, const timespec& now);
 
   // Host path of entry `index`.
@@ -131,13 +154,10 @@ class Listing {
   // and the entry's inode number (a link: its target). A mount point shows
   // the directory it covers.
   FileId ListedId(std::size_t index) const;
-  // The directory's own identity as its status last showed, when the
-  // listing has taken one (after the read, or on being used again); else 0.
-  FileId DirectoryId() const {
-    if (!stamped_) return FileId{};
-    return FileId{static_cast<std::uint64_t>(stamp_.device),
-                  static_cast<std::uint64_t>(stamp_.inode)};
-  }
+  // The identity of the directory the listing was read from. Its status is
+  // taken from the descriptor it was read through when the listing has none
+  // yet (and kept as the listing's stamp); 0 when that descriptor is gone.
+  FileId DirectoryId();
   // The entries in name order (8.3 name, then extension).
   const std::vector<std::uint32_t>& NameOrder() const { return order_; }
 
@@ -152,6 +172,12 @@ class Listing {
   std::optional<std::size_t> FindHostName(std::string_view host_name);
 
  private:
+  friend class ListingHold;
+  Listing(const Listing&) = default;
+
+  // Reads the entries of the directory open as `fd` and names them; 0 or
+  // the errno of a failed read.
+  int ReadEntries(int fd);
   // Adds an entry named `name` (its other fields to be filled).
   HostEntry& AddEntry(std::string_view name);
   // Gives the entries their 8.3 names and puts them in name order.
@@ -172,13 +198,7 @@ class Listing {
   static constexpr std::size_t kScannedEntries = 32;
 
   DirRef node_;
-  std::uint64_t generation_ = 0;  // of the node's descriptor it was read through
-  timespec read_at_{};            // coarse clock before the read
-  bool stamped_ = false;          // `stamp_` known
-  DirectoryStamp stamp_;
-  bool cached_ = false;
-  bool trusted_ = false;
-  std::int64_t grace_until_ns_ = 0;  // our own change: used unconfirmed until then
+  Freshness freshness_ = Freshness::ReadAt(timespec{}, 0);
   bool has_links_ = false;           // some entry is a symbolic link
   std::uint64_t dropped_print_ = 0;  // fingerprint of the names Name dropped
   std::size_t dropped_count_ = 0;    // how many it dropped
@@ -188,66 +208,37 @@ class Listing {
   // a listing that never returns details keeps its entries small.
   std::vector<EntryDetails> details_;
   PackedTimeMemo packed_time_;
-  std::unordered_map<std::string_view, std::uint32_t> by_host_name_;
+  HostNameIndex by_host_name_;
   std::vector<std::uint32_t> order_;  // the entries in name order, made by Name
   bool plain_ = false;                // every entry shows under its own host name
+  HoldCount holds_;
 };
 
-// Recent listings by host directory, reused while the directory is unchanged
-// (see Listing::StillValid). Its status is taken once, from the node's
-// descriptor.
-class ListingCache {
+// A search's hold on a listing: while one is alive, a delete changes a copy
+// and the cache gives the listing a second chance before dropping it.
+class ListingHold {
  public:
-  // The listing of `node`'s directory; nullptr with `error_number` when it is
-  // gone or unreadable (EACCES: searchable, not readable).
-  std::shared_ptr<Listing> Get(const DirRef& node, int& error_number);
-  // The cached listing of `node`'s directory, as it is, nothing checked
-  // (it counts as used).
-  std::shared_ptr<Listing> Peek(const DirRef& node);
-  // Entry `index` of `listing` was removed through DOS: the cached listing
-  // follows (changed in place, or a changed copy when searches hold it).
-  void Removed(const std::shared_ptr<Listing>& listing, std::size_t index);
-  // Forgets the listing of `node`'s directory.
-  void Invalidate(const DirNode& node);
+  ListingHold() = default;
+  explicit ListingHold(std::shared_ptr<Listing> listing) : listing_(std::move(listing)) {
+    if (listing_) ++listing_->holds_.count;
+  }
+  ListingHold(const ListingHold& other) : ListingHold(other.listing_) {}
+  ListingHold(ListingHold&& other) noexcept : listing_(std::move(other.listing_)) {}
+  ListingHold& operator=(ListingHold other) {
+    std::swap(listing_, other.listing_);
+    return *this;
+  }
+  ~ListingHold() {
+    if (listing_) --listing_->holds_.count;
+  }
+  Listing* get() const { return listing_.get(); }
+  Listing* operator->() const { return listing_.get(); }
+  Listing& operator*() const { return *listing_; }
+  explicit operator bool() const { return listing_ != nullptr; }
 
  private:
-  // A tree walk resolves every ancestor of the directory it lists on each
-  // search, so the ancestors must stay; the entry budget bounds the memory
-  // (the newest listing is kept whatever its size).
-  static constexpr std::size_t kMaxListings = 64;
-  static constexpr std::size_t kMaxEntries = 100'000;
-  // One cached listing. The few slots are kept in no order, found through a
-  // small open-addressing index on the hash of the host path, so that adding
-  // and dropping a listing, once a directory on a walk, allocates nothing.
-  struct Slot {
-    std::shared_ptr<Listing> listing;
-    std::size_t hash = 0;    // its node's hash of the host path
-    std::uint64_t used = 0;  // when last used, by the count of uses
-  };
-  // The slot holding the listing of `node`'s directory, or nullptr.
-  Slot* Find(const DirNode& node);
-  void Use(Slot& slot) { slot.used = ++uses_; }
-  void Add(std::shared_ptr<Listing> listing);
-  void Trim();
-  // Forgets one listing.
-  void Drop(Slot& slot);
-  // The position in `index_` of slot `slot`.
-  std::size_t IndexPosition(std::size_t slot) const;
-  // Empties position `position` of `index_`, moving later entries of its
-  // probe run back.
-  void Unindex(std::size_t position);
-
-  static constexpr std::size_t kIndexSize = 128;  // a power of two, over twice kMaxListings + 1
-  std::vector<Slot> slots_;
-  std::array<std::uint8_t, kIndexSize> index_{};  // slot + 1; 0 = free
-  std::uint64_t uses_ = 0;
-  std::size_t entries_ = 0;  // entries of all listings held
+  std::shared_ptr<Listing> listing_;
 };
-
-// The status of `node`'s directory from its descriptor; a directory removed
-// since it was opened is opened again by name first. False with errno when
-// it is gone.
-bool StatDirectory(const DirNode& node, struct stat& st);
 
 // The attribute (directory, read-only, archive), time, date, size and id DOS
 // shows for a host file; the hidden bit comes from the name, not from here.

@@ -64,6 +64,15 @@ int DirNode::Reopen() const {
   return OpenHere();
 }
 
+void DirNode::Adopt(UniqueFd fd) const {
+  if (in_budget_) budget_->Closed(*this);
+  fd_ = std::move(fd);
+  readable_ = true;
+  at_start_ = false;
+  ++generation_;
+  budget_->Opened(*this);
+}
+
 int DirNode::OpenHere() const {
   // Read access for getdents; a directory that may be searched but not read
   // still serves *at calls through an O_PATH descriptor.

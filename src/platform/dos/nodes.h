@@ -68,6 +68,9 @@ class DirNode {
   // again under the same name): relative to the parent, or by the whole path
   // when the parent no longer holds it. -1 with errno when it is gone.
   int Reopen() const;
+  // Takes `fd`, a readable descriptor of this directory opened elsewhere and
+  // read to its end, as its own (in place of any it held).
+  void Adopt(UniqueFd fd) const;
   bool open() const { return fd_.valid(); }  // a descriptor is held
   // Counts the descriptors opened: a listing read through one descriptor
   // knows when another has taken its place.

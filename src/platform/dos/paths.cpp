@@ -94,6 +94,7 @@ bool Dos::Impl::Enter(Place& place, std::string_view component) {
       const dosfs::HostEntry& entry = listed->entry(*index);
       if ((entry.attribute & attr::kDirectory) != 0) {
         DirRef child = DirNode::Child(place.dir, listed->HostName(*index));
+        if (read_ahead) TakeReadAhead(place.dir, child);
         if (child->Fd() >= 0) {
           place.dir = std::move(child);
           place.dir_checked = true;
@@ -104,8 +105,29 @@ bool Dos::Impl::Enter(Place& place, std::string_view component) {
   }
   const std::optional<Found> found = LookUp(place.dir, component);
   if (!found || (found->entry().attribute & attr::kDirectory) == 0) return false;
-  place.dir = DirNode::Child(place.dir, found->host_name());
+  DirRef child = DirNode::Child(place.dir, found->host_name());
+  if (read_ahead) TakeReadAhead(place.dir, child);
+  place.dir = std::move(child);
   return true;
+}
+
+void Dos::Impl::TakeReadAhead(const DirRef& parent, const DirRef& child) {
+  std::optional<dosfs::AheadListing> ahead = read_ahead->Take(child->host_path());
+  if (!ahead) return;
+  // What the name leads to now, as the child's own open would find it: the
+  // directory read, unchanged since its status was taken after the read. A
+  // listing with links is read again when used, as the cache would.
+  struct stat now {};
+  const int parent_fd = parent->Fd();
+  if (parent_fd < 0 || fstatat(parent_fd, child->host_name().c_str(), &now, 0) != 0 ||
+      !(dosfs::StampOf(now) == dosfs::StampOf(ahead->status)) || ahead->listing->has_links()) {
+    ++read_ahead_refused;
+    return;
+  }
+  const dosfs::DirectoryStamp stamp = dosfs::StampOf(now);
+  child->Adopt(std::move(ahead->fd));
+  ahead->listing->Attach(child, stamp, ahead->read_at);
+  listings.Prepared(child, std::move(ahead->listing));
 }
 
 int Dos::Impl::Locate(std::string_view path, Walk walk, Place& place) {

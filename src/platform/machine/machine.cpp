@@ -29,6 +29,12 @@ std::uint8_t Machine::ReadKey() {
   return 3;
 }
 
+void Machine::WaitForKeyOrFiles() {
+  while (!keyboard.Available() && !keyboard.CtrlBreakPending() && arrived_files.empty()) {
+    front_end->WaitForKey(*this);
+  }
+}
+
 bool Machine::KeyAvailable() {
   front_end->Poll(*this);
   return keyboard.Available() || keyboard.CtrlBreakPending();
@@ -39,6 +45,8 @@ void Machine::Delay(std::uint32_t delay_ms) { front_end->Delay(*this, delay_ms);
 void Machine::Present() { front_end->Present(*this); }
 
 void Machine::Bell() { front_end->Bell(*this); }
+
+void Machine::Caption(const std::string& caption) { front_end->Caption(*this, caption); }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/adapter/adapter.h"
 #include "platform/dos/dos.h"
@@ -32,12 +33,19 @@ struct Machine {
   Clock clock;
   Adapter adapter;
   std::unique_ptr<FrontEnd> front_end;
+  // Files handed to the running program from outside (dropped on a window),
+  // as DOS paths, oldest first: a front end adds them, the program takes
+  // them when it waits for a command (WaitForKeyOrFiles).
+  std::vector<std::string> arrived_files;
 
   // Waits for a key if none is waiting, then takes it (raw BIOS character;
   // an extended key gives 0 and then its scan code). Callers check
   // keyboard.CtrlBreakPending() for Ctrl-Break; when only Ctrl-Break is
   // pending this takes nothing, leaves the flag set and returns 3 (Ctrl-C).
   std::uint8_t ReadKey();
+  // Waits until a key is in the buffer, Ctrl-Break was pressed or
+  // arrived_files holds something; takes nothing.
+  void WaitForKeyOrFiles();
   // Key-available test (polls the front end; consumes nothing).
   bool KeyAvailable();
   // Waits `delay_ms` of clock time.
@@ -46,6 +54,8 @@ struct Machine {
   void Present();
   // Sounds the bell (character 7 was written).
   void Bell();
+  // Tells the front end what the screen shows (FrontEnd::Caption).
+  void Caption(const std::string& caption);
 };
 
 // Which front end PC_DISPLAY asks for ("terminal", "window", "headless"). By

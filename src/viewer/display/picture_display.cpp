@@ -72,9 +72,16 @@ bool Holds(const Rule& rule, PictureSlot& slot) {
   return !rule.needs_buffer || slot.Allocated(rule.kind);
 }
 
-void Show(Viewer& viewer, PictureSlot& slot, AdapterKind kind) {
+// The last part of a DOS path: the picture's own name.
+std::string BaseName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void Show(Viewer& viewer, PictureSlot& slot, int slot_number, AdapterKind kind) {
   EnterGraphicsMode(viewer, KindName(kind));
   CopyToVideo(viewer, kind, slot.Buffer(kind), static_cast<std::size_t>(ScreenBytes(kind)));
+  viewer.machine.Caption(BaseName(slot.file_name) + " (F" + std::to_string(slot_number) + ")");
 }
 
 }  // namespace
@@ -97,7 +104,7 @@ void DisplaySlot(Viewer& viewer, int slot_number) {
     const Rule& rule = adapter->rules[i];
     if (!Holds(rule, slot)) continue;
     if (rule.action == Action::kShow) {
-      Show(viewer, slot, rule.kind);
+      Show(viewer, slot, slot_number, rule.kind);
     } else {
       viewer.status_message = refusal;
     }

@@ -38,6 +38,7 @@ void WriteEntry(Console& console, const pc::SearchRecord& record) {
 void ListDirectory(Viewer& viewer, const std::string& mask, std::uint8_t attribute) {
   Console& console = viewer.console;
   const std::string pattern = CompleteListingMask(viewer, mask);
+  viewer.machine.Caption("Directory");
   console.WriteLn();
   pc::SearchRecord record;
   // Every failure of the first search (no match, bad drive or path, bad

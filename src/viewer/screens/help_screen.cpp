@@ -46,6 +46,7 @@ void ShowHelp(Viewer& viewer) {
   console.Window(1, 1, pc::kTextColumns, pc::kTextRows);
   console.ClrScr();
   for (std::string_view row : kHelpRows) console.WriteLn(row);
+  viewer.machine.Caption("Help");
   // Any key closes the screen. An extended key is taken whole (its 0 and its
   // scan code), so that its second half does not reach the command reader as
   // a key of its own.

@@ -108,6 +108,22 @@ void DrawPictureList(Viewer& viewer) {
   console.TextBackground(kBlue);
   console.Window(1, kCommandWindowTop, pc::kTextColumns, kCommandWindowBottom);
   viewer.list_outdated = false;
+  viewer.machine.Caption("Home");
+}
+
+void RedrawSlotLines(Viewer& viewer) {
+  Console& console = viewer.console;
+  const int column = console.WhereX(), row = console.WhereY();
+  console.Window(1, 1, pc::kTextColumns, pc::kTextRows);
+  console.TextBackground(kBlue);
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    console.GotoXY(1, SlotRow(slot));
+    console.ClrEol();
+    DrawSlotLine(console, slot, viewer.Slot(slot));
+  }
+  console.TextColor(kWhite);
+  console.Window(1, kCommandWindowTop, pc::kTextColumns, kCommandWindowBottom);
+  console.GotoXY(column, row);
 }
 
 void BackToTextScreen(Viewer& viewer) {

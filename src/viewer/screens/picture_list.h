@@ -18,6 +18,9 @@ inline constexpr int kCommandWindowBottom = 24;
 // StatusMessage once and empties it; ends in the command window, 15 on 1.
 void DrawPictureList(Viewer& viewer);
 
+// Draws the ten slot lines of the list screen again, leaving the command
+// window, its colours, its cursor and what it shows as they were.
+void RedrawSlotLines(Viewer& viewer);
 // Returns to the text screen to write on it (the StatusMessage, a line of
 // its own, the last words): leaves graphics mode and, when the slot list on
 // the text page may be out of date, draws the list screen again without

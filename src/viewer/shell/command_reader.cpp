@@ -5,6 +5,7 @@
 #include "viewer/screens/help_screen.h"
 #include "viewer/screens/picture_list.h"
 #include "viewer/shell/line_editor.h"
+#include "viewer/shell/startup.h"
 #include "viewer/store/disk_file_list.h"
 
 namespace zorivan {
@@ -33,9 +34,11 @@ constexpr int kScanAltF10 = kScanAltF1 + kFunctionKeys - 1;
 
 constexpr double kResumeSpeed = 999.0;
 
-constexpr const char* kLoadPrompt = "Enter the name of the plot file to load (* for all .pic files):";
+constexpr const char* kLoadPrompt =
+    "Enter the name of the plot file to load (* for all .pic files):";
 constexpr const char* kPathPrompt = "Enter new path name: ";
-constexpr const char* kCyclePrompt = "Enter the speed factor for cycling through the plots (1 to 10): ";
+constexpr const char* kCyclePrompt =
+    "Enter the speed factor for cycling through the plots (1 to 10): ";
 constexpr const char* kMoviePrompt =
     "Enter the speed factor for cycling through the disk plots (1 to 10): ";
 constexpr const char* kMovieSpecPrompt = "Enter file specification (default = *.cmp): ";
@@ -166,6 +169,7 @@ void ReadCommand(Viewer& viewer, std::string& command_word, int& command_slot,
   KeyPair pair;
   do {
     do {
+      LoadArrivingFiles(viewer);
       pair = ReadKeyPair(viewer);
       if (pair.key == kHelpKey) {
         ShowHelp(viewer);

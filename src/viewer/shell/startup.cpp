@@ -68,8 +68,8 @@ std::string CurrentPathName(pc::Dos& dos) {
   if (!directory.ok()) {
     pc::RunError(directory.error);
   }
-  std::string path = std::string(1, static_cast<char>('A' + dos.CurrentDrive())) + ":\\" +
-                     directory.value + "\\";
+  std::string path =
+      std::string(1, static_cast<char>('A' + dos.CurrentDrive())) + ":\\" + directory.value + "\\";
   if (std::size_t doubled = path.find("\\\\"); doubled != std::string::npos) {
     path.erase(doubled, 1);
   }
@@ -178,6 +178,56 @@ void LoadCommandLinePictures(Viewer& viewer) {
   }
   for (std::size_t i = 1; i < count; ++i) {
     LoadArgument(viewer, HasDot(arguments[i]) ? arguments[i] : arguments[i] + ".cmp", start_slot);
+  }
+}
+
+void LoadArrivingFiles(Viewer& viewer) {
+  pc::Machine& machine = viewer.machine;
+  Console& console = viewer.console;
+  for (;;) {
+    machine.WaitForKeyOrFiles();
+    if (machine.arrived_files.empty()) return;
+    const std::vector<std::string> files = std::move(machine.arrived_files);
+    machine.arrived_files.clear();
+    // The list screen first: the loads write their lines in the command
+    // window under it, as the Load command's do. Each load's search
+    // scrolls that window, so the lines each load leaves are gathered and
+    // shown together at the end.
+    DrawPictureList(viewer);
+    std::vector<std::string> messages;
+    int start_slot = 1;
+    while (start_slot <= kSlotCount && !viewer.Slot(start_slot).file_name.empty()) ++start_slot;
+    std::size_t left_out = 0;
+    for (const std::string& file : files) {
+      if (start_slot > kSlotCount) {
+        ++left_out;
+        continue;
+      }
+      console.ClrScr();
+      // A dropped file is named whole, extension and all; like a name of
+      // the command line, it takes its slot whether or not it loads.
+      viewer.file_spec = Capped(file);
+      LoadMatchingPictures(viewer, viewer.file_spec, start_slot);
+      start_slot += viewer.last_load_count;
+      if (!viewer.status_message.empty()) console.WriteLn(viewer.status_message);
+      viewer.status_message.clear();
+      for (int row = console.window_top(); row <= console.window_bottom(); ++row) {
+        // The row's own code page 437 characters, blanks at the end left out.
+        std::string line;
+        for (int column = 0; column < pc::kTextColumns; ++column) {
+          line.push_back(static_cast<char>(machine.screen.At(column, row - 1).character));
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) messages.push_back(std::move(line));
+      }
+    }
+    if (left_out > 0) {
+      messages.push_back("No free slot: " + std::to_string(left_out) +
+                         (left_out == 1 ? " file" : " files") + " not loaded");
+    }
+    console.ClrScr();
+    for (const std::string& message : messages) console.WriteLn(message);
+    RedrawSlotLines(viewer);
   }
 }
 

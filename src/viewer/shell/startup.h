@@ -22,6 +22,10 @@ void StartUp(Viewer& viewer);
 void ReadEnvironPar(Viewer& viewer);
 // Loads the pictures named on the command line.
 void LoadCommandLinePictures(Viewer& viewer);
+// Waits for a key, loading the files that arrive meanwhile (dropped on a
+// window) into the next free slots as the same names on the command line
+// would, then showing the list with the loads' messages.
+void LoadArrivingFiles(Viewer& viewer);
 // Runs commands until Quit (or an esc on the text screen ends the program).
 void RunCommandLoop(Viewer& viewer);
 // Carries out `viewer.command_word` by the dispatch table.

@@ -121,6 +121,28 @@ TEST_F(DescriptorsTest, DeleteDuringASearch_TheSearchCarriesOn) {
   EXPECT_EQ(Listing(dos_, "*.PIC", 0), (Names{"A.PIC", "C.PIC"}));
 }
 
+// A delete while a search holds a large listing changes a copy of it; the
+// copy finds names by their host names through its own names, even once the
+// search has let the original go.
+TEST_F(DescriptorsTest, DeleteDuringASearchOfALargeListing_TheCopyFindsHostNames) {
+  constexpr int kFiles = 40;  // more than a listing scans name by name
+  for (int i = 0; i < kFiles; ++i) tree_.File("a long file name " + std::to_string(i) + ".pic");
+  {
+    SearchRecord record;
+    ASSERT_EQ(dos_.FindFirst("*.*", 0, record), 0);
+    // The original's table of host names is made, then the copy is changed.
+    ASSERT_TRUE(dos_.HostPath("a long file name 7.pic").has_value());
+    ASSERT_EQ(dos_.Delete("a long file name 3.pic"), 0);
+    ASSERT_EQ(dos_.FindNext(record), 0);
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "a long file name " + std::to_string(i) + ".pic";
+    EXPECT_EQ(dos_.HostPath(name).has_value(), i != 3) << name;
+  }
+  Dos fresh = DosOver(tree_);
+  EXPECT_EQ(Everything(dos_, "*.*"), Everything(fresh, "*.*"));
+}
+
 TEST_F(DescriptorsTest, ChangeIntoAChildNamedByItsAlias) {
   tree_.File("long directory name/inner.pic", "i");
   tree_.File("Twin/upper.pic");
@@ -274,24 +296,35 @@ TEST_F(DescriptorsTest, ListedDetail_AgreesWithTheFullSearch) {
   }
 }
 
-// "." of a listed search carries the directory's own identity once the
-// search has taken the directory's status (its listing used again), and
-// ".." never does: a walk compares the first with what the parent listed.
-TEST_F(DescriptorsTest, ListedDot_CarriesTheDirectorysIdentityOnceItsStatusIsTaken) {
+// "." of a listed search carries the identity of the directory listed,
+// whether the search read the directory or used its listing again, and ".."
+// never does: a walk compares the first with what the parent listed.
+TEST_F(DescriptorsTest, ListedDot_CarriesTheDirectorysIdentity) {
   tree_.File("top/inner/file.pic");
-  SearchRecord record;
-  ASSERT_EQ(dos_.FindFirst("top\\*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
-  const FileId listed_id = Everything(dos_, "top\\*.*", SearchDetail::kListed)[2].id;
-  ASSERT_EQ(dos_.ChangeDirectory("top\\inner"), 0);
-  // The first search reads the directory; the second uses its listing again.
-  ASSERT_EQ(dos_.FindFirst("file.pic", attr::kAnyFile, record), 0);
-  ASSERT_EQ(dos_.FindFirst("*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
-  ASSERT_EQ(record.name, ".");
-  EXPECT_EQ(record.id, dos_.Identify(".").value());
-  EXPECT_EQ(record.id, listed_id);
-  ASSERT_EQ(dos_.FindNext(record), 0);
-  ASSERT_EQ(record.name, "..");
-  EXPECT_EQ(record.id, FileId{});
+  tree_.File("top/other/file.pic");
+  const std::vector<Shown> top = Everything(dos_, "top\\*.*", SearchDetail::kListed);
+  ASSERT_EQ(top.size(), 4u);  // ".", "..", INNER, OTHER
+  const struct {
+    const char* dir;
+    FileId listed_id;
+    bool read_first;  // a search for one name reads the directory first
+  } cases[] = {{"top\\inner", top[2].id, true}, {"top\\other", top[3].id, false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(dos_.ChangeDirectory(c.dir), 0) << c.dir;
+    SearchRecord record;
+    if (c.read_first) {
+      ASSERT_EQ(dos_.FindFirst("file.pic", attr::kAnyFile, record), 0);
+    }
+    ASSERT_EQ(dos_.FindFirst("*.*", attr::kDirectory, record, SearchDetail::kListed), 0);
+    ASSERT_EQ(record.name, ".");
+    EXPECT_EQ(record.id, dos_.Identify(".").value()) << c.dir;
+    EXPECT_EQ(record.id, c.listed_id) << c.dir;
+    EXPECT_NE(record.id, FileId{}) << c.dir;
+    ASSERT_EQ(dos_.FindNext(record), 0);
+    ASSERT_EQ(record.name, "..");
+    EXPECT_EQ(record.id, FileId{}) << c.dir;
+    ASSERT_EQ(dos_.ChangeDirectory("\\"), 0);
+  }
 }
 
 }  // namespace

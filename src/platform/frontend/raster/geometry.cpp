@@ -39,14 +39,28 @@ Rect PictureRect(Size picture, int aspect_x, int aspect_y, Size output) {
 }
 
 Size StartWindowSize(Size usable) {
-  for (int factor : {2, 1}) {
-    const Size size{kBaseWindow.width * factor, kBaseWindow.height * factor};
-    if (size.width <= usable.width && size.height + kTitleBarAllowance <= usable.height)
-      return size;
-  }
-  const Rect fitted =
-      PictureRect(kBaseWindow, 4, 3, Size{usable.width, usable.height - kTitleBarAllowance});
+  const Size room{usable.width, usable.height - kTitleBarAllowance};
+  const int steps = std::min(room.width / kWindowStep.width, room.height / kWindowStep.height);
+  if (steps >= 1) return Size{steps * kWindowStep.width, steps * kWindowStep.height};
+  const Rect fitted = PictureRect(kBaseWindow, 4, 3, room);
   return Size{std::max(fitted.width, 1), std::max(fitted.height, 1)};
+}
+
+Scaling SharpScaling(Size picture, int aspect_x, int aspect_y, Size output) {
+  Scaling scaling;
+  scaling.place = PictureRect(picture, aspect_x, aspect_y, output);
+  scaling.prescaled = picture;
+  if (scaling.place.width <= 0 || scaling.place.height <= 0) return scaling;
+  const bool whole_x = scaling.place.width % picture.width == 0;
+  const bool whole_y = scaling.place.height % picture.height == 0;
+  if (whole_x && whole_y) return scaling;  // the renderer's nearest neighbour is exact
+  // Rounded up: the linear step then only ever shrinks, by less than one
+  // prescaled pixel in each output pixel.
+  scaling.factor_x = (scaling.place.width + picture.width - 1) / picture.width;
+  scaling.factor_y = (scaling.place.height + picture.height - 1) / picture.height;
+  scaling.prescaled = Size{picture.width * scaling.factor_x, picture.height * scaling.factor_y};
+  scaling.linear = true;
+  return scaling;
 }
 
 }  // namespace pc::raster

@@ -14,13 +14,6 @@ constexpr int kDefaultRefreshHz = 60;
 // is a copy rather than a conversion inside SDL.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_XRGB8888;
 
-// Events that destroying a window posts (focus, keys released, pointer left).
-constexpr std::array<Uint32, 11> kTeardownEvents = {
-    SDL_WINDOWEVENT,   SDL_KEYDOWN,       SDL_KEYUP,       SDL_TEXTEDITING,
-    SDL_TEXTINPUT,     SDL_KEYMAPCHANGED, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
-    SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,    SDL_QUIT,
-};
-
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
@@ -40,6 +33,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+  // Before SDL opens its X connections, so that its own handler passes
+  // errors on to this one.
+  InstallXErrorHandler();
   std::unique_ptr<SdlDisplay> display(new SdlDisplay());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no window can be opened: ") + SDL_GetError();
@@ -69,25 +65,25 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const DisplayOptions& options, std:
     return nullptr;
   }
   SDL_SetWindowMinimumSize(display->window_, 160, 120);
+  display->x11_wait_ = X11EventWait::For(display->window_);
   return display;
 }
 
 SdlDisplay::~SdlDisplay() {
-  // Nothing reads the event queue any more. Destroying the window posts
-  // events of its own (focus lost, keys still down released), and SDL may
-  // then try to wake an event wait through a window that is already gone,
-  // which X11 answers with an error that ends the process; so these events
-  // are not queued at all.
-  for (Uint32 type : kTeardownEvents) {
-    SDL_EventState(type, SDL_IGNORE);
-  }
+  // The window never waited through SDL on X11, so no wake-up message is on
+  // its way to it (x11_host.h); should one still arrive after the window is
+  // gone, the guard turns the error into a line on standard error.
+  const TeardownGuard guard;
+  x11_wait_.reset();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_open_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  for (Uint32 type : kTeardownEvents) {
-    SDL_EventState(type, SDL_ENABLE);  // for a window opened after this one (tests)
-  }
+}
+
+int SdlDisplay::WaitEvent(SDL_Event& event, int timeout_ms) {
+  if (x11_wait_ != nullptr) return x11_wait_->Wait(event, timeout_ms);
+  return timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
 }
 
 void SdlDisplay::Show() {
@@ -107,6 +103,8 @@ void SdlDisplay::ToggleFullScreen() {
   SDL_SetWindowKeyboardGrab(window_, full_screen_ ? SDL_TRUE : SDL_FALSE);
 }
 
+void SdlDisplay::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 void SdlDisplay::Flash() {
   if (!hidden_only_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
 }
@@ -115,7 +113,9 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   const Size output = OutputSize();
   const Size picture{frame.width, frame.height};
-  const Rect place = raster::PictureRect(picture, frame.aspect_x, frame.aspect_y, output);
+  const raster::Scaling scaling =
+      raster::SharpScaling(picture, frame.aspect_x, frame.aspect_y, output);
+  const Rect place = scaling.place;
   if (place.width <= 0 || place.height <= 0) {
     SDL_RenderClear(renderer_);
   } else {
@@ -132,19 +132,27 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
   }
   if (place.width > 0 && place.height > 0) {
     Rect upload = changed;
-    if (texture_ == nullptr || texture_size_ != picture) {
+    if (texture_ == nullptr || texture_size_ != scaling.prescaled ||
+        texture_linear_ != scaling.linear) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
-                                   picture.width, picture.height);
-      texture_size_ = picture;
+                                   scaling.prescaled.width, scaling.prescaled.height);
+      texture_size_ = scaling.prescaled;
+      texture_linear_ = scaling.linear;
       upload = Rect{0, 0, picture.width, picture.height};
-      if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      if (texture_ != nullptr) {
+        SDL_SetTextureScaleMode(texture_,
+                                scaling.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      }
     }
     upload.width = std::min(upload.width, picture.width - upload.x);
     upload.height = std::min(upload.height, picture.height - upload.y);
     if (texture_ != nullptr && upload.x >= 0 && upload.y >= 0 && upload.width > 0 &&
         upload.height > 0) {
-      const SDL_Rect area{upload.x, upload.y, upload.width, upload.height};
+      // The texture holds the picture prescaled: each adapter pixel a block
+      // of factor_x x factor_y texture pixels.
+      const int fx = scaling.factor_x, fy = scaling.factor_y;
+      const SDL_Rect area{upload.x * fx, upload.y * fy, upload.width * fx, upload.height * fy};
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(texture_, &area, &pixels, &pitch) == 0) {
@@ -152,10 +160,17 @@ void SdlDisplay::Draw(const Frame& frame, const Rect& changed, Frame* read_back)
           const std::uint8_t* in =
               frame.rgb.data() +
               (static_cast<std::size_t>(upload.y + y) * picture.width + upload.x) * 3;
-          auto* out = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) +
-                                                static_cast<std::ptrdiff_t>(y) * pitch);
+          auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * fy * pitch);
           for (int x = 0; x < upload.width; ++x, in += 3) {
-            out[x] = static_cast<Uint32>(in[0]) << 16 | static_cast<Uint32>(in[1]) << 8 | in[2];
+            const Uint32 colour =
+                static_cast<Uint32>(in[0]) << 16 | static_cast<Uint32>(in[1]) << 8 | in[2];
+            for (int k = 0; k < fx; ++k) row[x * fx + k] = colour;
+          }
+          for (int k = 1; k < fy; ++k) {
+            std::memcpy(static_cast<std::uint8_t*>(pixels) +
+                            static_cast<std::ptrdiff_t>(y * fy + k) * pitch,
+                        row, static_cast<std::size_t>(area.w) * sizeof(Uint32));
           }
         }
         SDL_UnlockTexture(texture_);

@@ -1,6 +1,7 @@
 // The desktop window through SDL2: one window, one renderer, one texture
-// holding the PC's display at its own resolution, scaled into the window by
-// nearest neighbour at the monitor's aspect.
+// holding the PC's display, scaled into the window at the monitor's aspect:
+// by nearest neighbour at whole-number scales, else sharply (a whole-number
+// prescale in the texture, then linear filtering; raster::SharpScaling).
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 
 #include "platform/adapter/adapter.h"
 #include "platform/frontend/raster/geometry.h"
+#include "platform/frontend/window/x11_host.h"
 
 namespace pc::window {
 
@@ -39,13 +41,21 @@ class SdlDisplay {
   void ToggleFullScreen();
   // Flashes the window briefly (the bell).
   void Flash();
+  // The window's title.
+  void SetTitle(const std::string& title);
 
-  // Draws `frame` letterboxed in black and presents it. `changed` is the
+  // Draws `frame` letterboxed in black, scaled as raster::SharpScaling says,
+  // and presents it. `changed` is the
   // part of the frame that differs from the frame drawn before (all of it
   // for a new frame, nothing for the same one again). With `read_back`, the
   // drawn window pixels are copied there (as a frame the size of the
   // window) before they are presented.
   void Draw(const Frame& frame, const Rect& changed, Frame* read_back = nullptr);
+
+  // Waits for the next desktop event, like SDL_WaitEventTimeout
+  // (`timeout_ms` -1: for ever): 1 with `event` filled, 0 when the time ran
+  // out. On X11 it waits on the X connection itself (see x11_host.h).
+  int WaitEvent(SDL_Event& event, int timeout_ms);
 
   // The renderer's output size in pixels.
   Size OutputSize() const;
@@ -61,7 +71,9 @@ class SdlDisplay {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  Size texture_size_;
+  std::unique_ptr<X11EventWait> x11_wait_;
+  Size texture_size_;            // the prescaled picture's size
+  bool texture_linear_ = false;  // the texture is filtered linearly into the window
   std::uint32_t window_id_ = 0;
   bool video_open_ = false;
   bool hidden_only_ = false;

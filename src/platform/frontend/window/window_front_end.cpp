@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/frontend/headless/headless.h"
 #include "platform/frontend/png/frame_png.h"
 #include "platform/frontend/raster/text_raster.h"
 #include "platform/frontend/window/font_file.h"
@@ -30,9 +31,38 @@ std::string ScreenshotName(std::uint64_t number, VideoMode mode) {
 
 }  // namespace
 
+std::string WindowTitle(const std::string& caption, const std::string& program) {
+  return caption.empty() ? program : caption + " - " + program;
+}
+
+std::optional<std::string> DroppedFileDosPath(const std::string& host_path) {
+  if (host_path.empty() || host_path.front() != '/') return std::nullopt;
+  std::string path = "C:" + host_path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::optional<std::vector<std::vector<ScriptKey>>> ParseStartKeys(std::string_view text,
+                                                                  std::string& error) {
+  auto script = ParseKeyScript(text, error);
+  if (!script) return std::nullopt;
+  std::vector<std::vector<ScriptKey>> keys;
+  for (const ScriptStep& step : script->steps) {
+    if (step.kind != ScriptStep::Kind::kKeys || step.timed) {
+      error = "line " + std::to_string(step.line) +
+              ": a window takes keys only (no timed keys, dump, colours or snap)";
+      return std::nullopt;
+    }
+    keys.push_back(step.keys);
+  }
+  return keys;
+}
+
 WindowFrontEnd::WindowFrontEnd(std::unique_ptr<SdlDisplay> display, const raster::PcFont& font,
                                WindowOptions options, std::ostream& out)
-    : display_(std::move(display)), font_(font), options_(std::move(options)), out_(out) {}
+    : display_(std::move(display)), font_(font), options_(std::move(options)), out_(out) {
+  title_ = options_.title;
+}
 
 void WindowFrontEnd::Start(Machine& machine) {
   started_ = true;
@@ -48,6 +78,7 @@ void WindowFrontEnd::Start(Machine& machine) {
 void WindowFrontEnd::Tick(Machine& machine) { machine.clock.now_ms = SDL_GetTicks64() - start_ms_; }
 
 void WindowFrontEnd::WaitForKey(Machine& machine) {
+  const std::size_t arrived = machine.arrived_files.size();
   for (;;) {
     if (closed_) {
       // No key will ever come from a closed window: end the program.
@@ -55,7 +86,28 @@ void WindowFrontEnd::WaitForKey(Machine& machine) {
       return;
     }
     Draw(machine, false);
-    if (machine.keyboard.Available() || machine.keyboard.CtrlBreakPending()) return;
+    if (machine.keyboard.Available() || machine.keyboard.CtrlBreakPending() ||
+        machine.arrived_files.size() > arrived) {
+      return;
+    }
+    if (next_start_key_ < options_.start_keys.size()) {
+      // Typed for the person, as soon as the program waits.
+      for (const ScriptKey& key : options_.start_keys[next_start_key_]) {
+        switch (key.kind) {
+          case ScriptKey::Kind::kChar:
+            machine.keyboard.PushChar(key.code);
+            break;
+          case ScriptKey::Kind::kExtended:
+            machine.keyboard.PushExtended(key.code);
+            break;
+          case ScriptKey::Kind::kCtrlBreak:
+            machine.keyboard.PressCtrlBreak();
+            break;
+        }
+      }
+      ++next_start_key_;
+      continue;
+    }
     TakeEvents(machine, NextWakeMs(machine));
   }
 }
@@ -89,6 +141,13 @@ void WindowFrontEnd::Delay(Machine& machine, std::uint32_t delay_ms) {
 
 void WindowFrontEnd::Bell(Machine&) { display_->Flash(); }
 
+void WindowFrontEnd::Caption(Machine&, const std::string& caption) {
+  const std::string title = WindowTitle(caption, options_.title);
+  if (title == title_) return;
+  title_ = title;
+  if (display_ != nullptr) display_->SetTitle(title_);
+}
+
 void WindowFrontEnd::Finish(Machine& machine) {
   if (finished_) return;
   finished_ = true;
@@ -105,12 +164,10 @@ void WindowFrontEnd::Finish(Machine& machine) {
 void WindowFrontEnd::TakeEvents(Machine& machine, int wait_ms) {
   SDL_Event event;
   int got = 0;
-  if (wait_ms == 0) {
+  if (wait_ms == 0 || display_ == nullptr) {
     got = SDL_PollEvent(&event);
-  } else if (wait_ms < 0) {
-    got = SDL_WaitEvent(&event);
   } else {
-    got = SDL_WaitEventTimeout(&event, wait_ms);
+    got = display_->WaitEvent(event, wait_ms);
   }
   while (got != 0) {
     HandleEvent(machine, event);
@@ -159,6 +216,16 @@ void WindowFrontEnd::HandleEvent(Machine& machine, const SDL_Event& event) {
       shown_ = Frame{};
       repaint_ = true;
       return;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT: {
+      // SDL hands over the string; it is the receiver's to free.
+      const std::unique_ptr<char, decltype(&SDL_free)> dropped(event.drop.file, SDL_free);
+      if (event.type != SDL_DROPFILE || dropped == nullptr) return;
+      if (auto path = DroppedFileDosPath(dropped.get())) {
+        machine.arrived_files.push_back(*path);
+      }
+      return;
+    }
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
       for (const raster::PcKey& key : keys_.Map(event)) {
@@ -236,7 +303,7 @@ void WindowFrontEnd::Draw(Machine& machine, bool paced) {
     const int column = machine.screen.cursor_column, row = machine.screen.cursor_row;
     raster::DrawTextCell(machine.screen, font_, column, row, cursor_on, shown_);
     changed = raster::Rect{column * raster::kGlyphWidth, row * raster::kGlyphHeight,
-                            raster::kGlyphWidth, raster::kGlyphHeight};
+                           raster::kGlyphWidth, raster::kGlyphHeight};
   }
   repaint_ = false;
 
@@ -287,6 +354,15 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const std::string& title, std::stri
             cause;
     return nullptr;
   }
+  if (const char* keys = std::getenv("PC_START_KEYS"); keys != nullptr && keys[0] != '\0') {
+    auto start_keys = window::ParseStartKeys(keys, cause);
+    if (!start_keys) {
+      error = "PC_START_KEYS: " + cause;
+      return nullptr;
+    }
+    options.start_keys = std::move(*start_keys);
+  }
+  options.title = title;
   window::DisplayOptions display_options;
   display_options.title = title;
   auto display = window::SdlDisplay::Open(display_options, cause);

@@ -5,13 +5,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/adapter/adapter.h"
 #include "platform/frontend/frontend.h"
-#include "platform/frontend/window/key_map.h"
+#include "platform/frontend/headless/key_script.h"
 #include "platform/frontend/raster/psf_font.h"
+#include "platform/frontend/window/key_map.h"
 #include "platform/frontend/window/sdl_display.h"
 
 namespace pc::window {
@@ -23,7 +27,28 @@ struct WindowOptions {
   std::string screenshot_directory;
   // Keep a copy of the last presented window pixels (see last_drawn()).
   bool keep_last_drawn = false;
+  // The program's name, which ends the window's title.
+  std::string title = "zorivan";
+  // Keys pressed one step at a time, each when the program waits for a key
+  // with an empty keyboard, before the person's own (PC_START_KEYS: F1
+  // shows the first picture of those a desktop opened the program with).
+  std::vector<std::vector<ScriptKey>> start_keys;
 };
+
+// The window's title for what the program says the screen shows:
+// "VGA.PIC (F3) - zorivan", or the program's name alone.
+std::string WindowTitle(const std::string& caption, const std::string& program);
+
+// The DOS path by which the program reaches a host file dropped on the
+// window: its absolute host path on drive C: (the host's root unless
+// PC_DRIVES says otherwise), as the desktop opener passes files; nothing
+// for a path that is not absolute.
+std::optional<std::string> DroppedFileDosPath(const std::string& host_path);
+
+// Parses PC_START_KEYS text (the key-script language, keys only: no timed
+// keys, no output requests); nothing, with `error` set, when it is not that.
+std::optional<std::vector<std::vector<ScriptKey>>> ParseStartKeys(std::string_view text,
+                                                                  std::string& error);
 
 // A fast movie changes the picture far more often than a monitor can show
 // it: a picture that changes while the program only polls is presented at
@@ -46,12 +71,15 @@ class WindowFrontEnd : public FrontEnd {
   void Delay(Machine& machine, std::uint32_t delay_ms) override;
   void Present(Machine&) override { dirty_ = true; }
   void Bell(Machine& machine) override;
+  void Caption(Machine& machine, const std::string& caption) override;
   void Finish(Machine& machine) override;
 
   // The window pixels of the last present (with keep_last_drawn).
   const Frame& last_drawn() const { return last_drawn_; }
   // Presents so far.
   std::uint64_t presents() const { return presents_; }
+  // The window's title now.
+  const std::string& title() const { return title_; }
   // The SDL id of the window (0 once it is gone).
   std::uint32_t window_id() const { return display_ ? display_->window_id() : 0; }
   // Handles one SDL event as if it had come from the desktop (tests).
@@ -94,6 +122,8 @@ class WindowFrontEnd : public FrontEnd {
   int refresh_ms_ = 16;
   bool screenshot_failed_ = false;
   Frame last_drawn_;
+  std::string title_;               // the window's title now
+  std::size_t next_start_key_ = 0;  // the step of options_.start_keys pressed next
 };
 
 }  // namespace pc::window

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 
 #include "platform/frontend/raster/text_raster.h"
 #include "platform/frontend/window/window_test_support.h"
@@ -18,21 +17,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-SDL_Event KeyDownEvent(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.keysym.sym = key;
-  event.key.keysym.mod = mod;
-  return event;
-}
-
-SDL_Event TextEvent(const char* text) {
-  SDL_Event event{};
-  event.type = SDL_TEXTINPUT;
-  std::strncpy(event.text.text, text, sizeof event.text.text - 1);
-  return event;
-}
-
 SDL_Event WindowEvent(std::uint32_t window_id, Uint8 what) {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
@@ -40,8 +24,6 @@ SDL_Event WindowEvent(std::uint32_t window_id, Uint8 what) {
   event.window.event = what;
   return event;
 }
-
-void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
 class WindowFrontEndTest : public ::testing::Test {
  protected:
@@ -202,42 +184,6 @@ TEST(WindowScreenshotTest, EveryPresent_WrittenAsTheWindowShowsIt) {
   EXPECT_EQ(PixelAt(shot2, 799, 599), (std::array<std::uint8_t, 3>{0, 0, 0}));
   std::filesystem::remove_all(dir);
 }
-
-// Forwards to the window; at each wait for a key, pushes the next step's
-// keys as the desktop would send them, and once the window has drawn the
-// screen of that wait (before the keys act), runs the step's check.
-class ScriptedWindow final : public FrontEnd {
- public:
-  struct Step {
-    std::vector<SDL_Event> keys;
-    std::function<void(Machine&, WindowFrontEnd&)> check;
-  };
-  ScriptedWindow(std::unique_ptr<FrontEnd> inner, std::vector<Step> steps)
-      : inner_(std::move(inner)), steps_(std::move(steps)) {}
-  void Start(Machine& m) override { inner_->Start(m); }
-  void WaitForKey(Machine& m) override {
-    if (next_ >= steps_.size()) {
-      inner_->WaitForKey(m);
-      return;
-    }
-    const Step& step = steps_[next_++];
-    for (SDL_Event event : step.keys) Push(event);
-    // Draws what is on the PC's screen, then takes the keys.
-    inner_->WaitForKey(m);
-    step.check(m, static_cast<WindowFrontEnd&>(*inner_));
-  }
-  void Poll(Machine& m) override { inner_->Poll(m); }
-  void Delay(Machine& m, std::uint32_t delay_ms) override { inner_->Delay(m, delay_ms); }
-  void Present(Machine& m) override { inner_->Present(m); }
-  void Bell(Machine& m) override { inner_->Bell(m); }
-  void Finish(Machine& m) override { inner_->Finish(m); }
-  std::size_t steps_run() const { return next_; }
-
- private:
-  std::unique_ptr<FrontEnd> inner_;
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-};
 
 TEST(WindowViewerTest, SamplesHomeScreenF3PictureEscThenQ_EndsWithExitCodeZero) {
   WindowRig rig(Size{640, 480}, PC_SOURCE_DIR "/samples");

@@ -52,8 +52,9 @@ bool Decode(const Frame& window, const Rect& rect, std::vector<int>& columns,
   return true;
 }
 
-// Nearest-neighbour sampling that shows every picture pixel, in order, each
-// as a run of floor(factor) or ceil(factor) window pixels.
+// Nearest-neighbour sampling (at whole scales) that shows every picture
+// pixel, in order, each as a run of floor(factor) or ceil(factor) window
+// pixels.
 void ExpectEvenCover(const std::vector<int>& map, int picture_size, const char* what) {
   std::vector<int> runs(static_cast<std::size_t>(picture_size), 0);
   int previous = -1;
@@ -100,12 +101,21 @@ TEST(RenderReadbackTest, EveryModeInSeveralWindows_EveryPixelShownAt4To3) {
       display->Draw(frame, Rect{0, 0, picture.width, picture.height}, &drawn);
       ASSERT_EQ(drawn.width, window_size.width);
       ASSERT_EQ(drawn.height, window_size.height);
-      const Rect rect = raster::PictureRect(picture, 4, 3, window_size);
+      const raster::Scaling scaling = raster::SharpScaling(picture, 4, 3, window_size);
+      const Rect rect = scaling.place;
+      ExpectBlackOutside(drawn, rect, what.c_str());
+      if (scaling.linear) {
+        // Blends of the picture's pixels, which all have the marker bit.
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+          for (int x = rect.x; x < rect.x + rect.width; ++x)
+            ASSERT_NE(PixelAt(drawn, x, y)[1] & 0x80, 0) << what << " " << x << "," << y;
+        }
+        continue;
+      }
       std::vector<int> columns, rows;
       ASSERT_TRUE(Decode(drawn, rect, columns, rows)) << what;
       ExpectEvenCover(columns, picture.width, what.c_str());
       ExpectEvenCover(rows, picture.height, what.c_str());
-      ExpectBlackOutside(drawn, rect, what.c_str());
     }
   }
 }
@@ -139,61 +149,56 @@ TEST(RenderReadbackTest, VgaPictureAt1x_PixelForPixelTheAdaptersRender) {
   EXPECT_EQ(PixelAt(drawn, 5, 11), (std::array<std::uint8_t, 3>{0, 0, 0xAA}));
 }
 
-TEST(RenderReadbackTest, CgaPictureAt2x_EachPixelABlockOfTheRender) {
+// The brightness (0 to 1, from the red channel) of window pixel (x, y).
+double Light(const Frame& frame, int x, int y) { return PixelAt(frame, x, y)[0] / 255.0; }
+
+TEST(RenderReadbackTest, CgaPictureAt2x_LinesKeepTheirWeightAt4Point8RowsALine) {
   WindowRig rig({1280, 960});
   ASSERT_TRUE(rig.ok());
   Machine& m = *rig.machine;
   m.front_end->Start(m);
   m.adapter.GraphInit(GraphDriver::kCga, "", m.heap);
   auto memory = m.adapter.Segment(kSegmentB800);
-  // A one-pixel line on scan line 7 (odd: second bank) and a dot at 100,50.
-  for (int x = 0; x < 80; ++x) memory[static_cast<std::size_t>(0x2000 + 3 * 80 + x)] = 0xFF;
+  // One-pixel lines on scan lines 7, 8 + 2k... (odd lines: second bank) and
+  // a dot at 100,50.
+  for (int line = 7; line < 200; line += 24) {
+    for (int x = 0; x < 80; ++x)
+      memory[static_cast<std::size_t>((line % 2) * 0x2000 + line / 2 * 80 + x)] = 0xFF;
+  }
   memory[static_cast<std::size_t>(25 * 80 + 12)] = 0x08;
   m.Present();
   WaitThroughAKey(m);
-  const Frame render = m.adapter.Render();
   const Frame& drawn = rig.front_end->last_drawn();
   ASSERT_EQ(drawn.width, 1280);
-  // 200 lines in 960 rows: 4.8 rows a line. Each row shows one whole line,
-  // every pixel twice across.
-  std::vector<int> rows;
-  for (int y = 0; y < 960; ++y) {
-    int found = -1;
-    for (int line = 0; line < 200 && found < 0; ++line) {
-      bool same = true;
-      for (int x = 0; x < 1280 && same; ++x)
-        same = PixelAt(drawn, x, y) == PixelAt(render, x / 2, line);
-      if (same) found = line;
+  ASSERT_EQ(drawn.height, 960);
+  // 200 lines in 960 rows: 4.8 rows a line. Nearest neighbour would give
+  // some lines 4 rows and others 5; here each line has the weight of 4.8
+  // rows, spread over at most 6, wherever it falls.
+  for (int line = 7; line < 200; line += 24) {
+    double weight = 0;
+    int rows = 0;
+    for (int y = std::max(line * 960 / 200 - 3, 0); y < std::min((line + 1) * 960 / 200 + 3, 960);
+         ++y) {
+      weight += Light(drawn, 640, y);
+      rows += Light(drawn, 640, y) > 0;
     }
-    ASSERT_GE(found, 0) << "row " << y;
-    rows.push_back(found);
+    EXPECT_NEAR(weight, 4.8, 0.3) << "line " << line;
+    EXPECT_LE(rows, 6) << "line " << line;
   }
-  // Only the two drawn lines are told apart from blank ones, so check that
-  // they show up at the right heights and thickness.
-  int line_rows = 0, dot_rows = 0;
-  for (int y = 0; y < 960; ++y) {
-    if (rows[static_cast<std::size_t>(y)] == 7) ++line_rows;
-    if (rows[static_cast<std::size_t>(y)] == 50) {
-      ++dot_rows;
-      EXPECT_EQ(PixelAt(drawn, 200, y), (std::array<std::uint8_t, 3>{255, 255, 255}));
-      EXPECT_EQ(PixelAt(drawn, 201, y), (std::array<std::uint8_t, 3>{255, 255, 255}));
-      EXPECT_EQ(PixelAt(drawn, 202, y), (std::array<std::uint8_t, 3>{0, 0, 0}));
-    }
-    if (y == 35 || y == 36) {
-      EXPECT_EQ(rows[static_cast<std::size_t>(y)], 7) << y;  // 7 x 4.8 = 33.6
-    }
-  }
-  EXPECT_GE(line_rows, 4);
-  EXPECT_LE(line_rows, 5);
-  EXPECT_GE(dot_rows, 4);
-  EXPECT_LE(dot_rows, 5);
+  // Across, every pixel is exactly two columns (a whole scale): the dot at
+  // column 100 lights columns 200 and 201 only.
+  const int middle = 50 * 960 / 200 + 2;
+  EXPECT_DOUBLE_EQ(Light(drawn, 199, middle), 0.0);
+  EXPECT_DOUBLE_EQ(Light(drawn, 200, middle), 1.0);
+  EXPECT_DOUBLE_EQ(Light(drawn, 201, middle), 1.0);
+  EXPECT_DOUBLE_EQ(Light(drawn, 202, middle), 0.0);
 }
 
 TEST(RenderReadbackTest, TextScreenIn640x480_EachRowARowOfTheTextRaster) {
   WindowRig rig({640, 480});
   ASSERT_TRUE(rig.ok());
   Machine& m = *rig.machine;
-  m.screen.Clear(0x1E);
+  m.screen.Clear(0x70);  // black on grey: ink is what is darker than grey
   const std::string title = "ZORIVAN window";
   for (std::size_t i = 0; i < title.size(); ++i)
     m.screen.At(static_cast<int>(i) + 2, 1) = Cell{static_cast<std::uint8_t>(title[i]), 0x1E};
@@ -206,22 +211,37 @@ TEST(RenderReadbackTest, TextScreenIn640x480_EachRowARowOfTheTextRaster) {
   const Frame& drawn = rig.front_end->last_drawn();
   ASSERT_EQ(drawn.width, 640);
   ASSERT_EQ(drawn.height, 480);
-  int previous = -1;
-  std::vector<int> shown(400, 0);
+  // 400 raster rows in 480 window rows (1.2 each), columns one to one:
+  // each window row is a blend of two neighbouring raster rows at most, in
+  // order down the window.
+  int previous = 0;
   for (int y = 0; y < 480; ++y) {
     int found = -1;
-    for (int line = std::max(previous, 0); line < 400 && found < 0; ++line) {
-      bool same = true;
-      for (int x = 0; x < 640 && same; ++x) same = PixelAt(drawn, x, y) == PixelAt(raster, x, line);
-      if (same) found = line;
+    for (int line = previous; line < 400 && found < 0; ++line) {
+      const int next = std::min(line + 1, 399);
+      bool between = true;
+      for (int x = 0; x < 640 && between; ++x) {
+        const auto p = PixelAt(drawn, x, y), a = PixelAt(raster, x, line),
+                   b = PixelAt(raster, x, next);
+        for (int c = 0; c < 3; ++c)
+          between = between && p[c] + 1 >= std::min(a[c], b[c]) && p[c] <= std::max(a[c], b[c]) + 1;
+      }
+      if (between) found = line;
     }
-    ASSERT_GE(found, 0) << "window row " << y << " is no raster row after " << previous;
+    ASSERT_GE(found, 0) << "window row " << y << " is no blend of raster rows from " << previous;
+    EXPECT_LE(found, y * 400 / 480 + 1) << y;
     previous = found;
-    ++shown[static_cast<std::size_t>(found)];
   }
-  // Every glyph row of the title and the key bar appears.
-  for (int line : {16 + 3, 16 + 8, 24 * 16 + 5, 24 * 16 + 12})
-    EXPECT_GE(shown[static_cast<std::size_t>(line)], 1) << line;
+  // The glyphs' strokes are all there: the key bar, in black on grey, has
+  // the raster's ink 1.2 times over in the window.
+  double raster_ink = 0, window_ink = 0;
+  for (int x = 0; x < 640; ++x) {
+    for (int line = 24 * 16 - 4; line < 400; ++line)
+      raster_ink += 1.0 - PixelAt(raster, x, line)[0] / 170.0;
+    for (int y = (24 * 16 - 4) * 480 / 400; y < 480; ++y)
+      window_ink += 1.0 - PixelAt(drawn, x, y)[0] / 170.0;
+  }
+  EXPECT_NEAR(window_ink / raster_ink, 1.2, 0.05);
 }
 
 }  // namespace

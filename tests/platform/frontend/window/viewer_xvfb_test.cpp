@@ -131,15 +131,20 @@ printf 'leak:libdbus-1.so\n' > "$out/lsan.supp"
 LSAN_OPTIONS="suppressions=$out/lsan.supp" PC_DISPLAY=window PC_SCREENSHOTS="$out/shots" "$viewer" . \
   > "$out/stdout" 2> "$out/stderr" &
 pid=$!
-if wait_for -text 1; then
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^zorivan$' | head -n 1)
+# A key typed before the program waits is dropped when it reads its next
+# command (it empties the keyboard first): the cursor's blink, a present after
+# the screen's own, says it waits.
+if wait_for -text 3; then
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name 'zorivan$' | head -n 1)
   xdotool getwindowgeometry --shell "$win" > "$out/geometry"
+  xdotool getwindowname "$win" > "$out/home-title"
   xdotool key F3
   if wait_for -vga 1; then
+    xdotool getwindowname "$win" > "$out/picture-title"
     xwd -root -silent > "$out/picture.xwd"
     texts=$(count -text)
     xdotool key Escape
-    wait_for -text $((texts + 1)) && xwd -root -silent > "$out/home.xwd"
+    wait_for -text $((texts + 2)) && xwd -root -silent > "$out/home.xwd"
   fi
   xdotool key q
 fi
@@ -181,10 +186,10 @@ TEST_F(ViewerXvfbTest, SamplesInAWindow_F3ShowsThePlotExactly_EscThenQEnds) {
                    << " is not installed (scripts/setup.sh installs it)";
   }
   std::ofstream(dir_ / "scenario.sh") << kScenario;
-  // A 1024 x 768 screen has no room for twice 640 x 480, so the window opens
-  // at 640 x 480 and a VGA picture is shown at 1x.
+  // A 1280 x 1024 screen holds twice 640 x 480 with a title bar, so the
+  // window opens at 1280 x 960 and a VGA picture is shown at exactly 2x.
   const std::string command =
-      "timeout 180 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh " +
+      "timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' sh " +
       (dir_ / "scenario.sh").string() + " " + dir_.string() + " " PC_SOURCE_DIR "/samples " +
       ZORIVAN_EXE + " > " + (dir_ / "xvfb-run.log").string() + " 2>&1";
   std::system(command.c_str());
@@ -208,30 +213,35 @@ TEST_F(ViewerXvfbTest, SamplesInAWindow_F3ShowsThePlotExactly_EscThenQEnds) {
     std::sscanf(line.c_str(), "WIDTH=%d", &width);
     std::sscanf(line.c_str(), "HEIGHT=%d", &height);
   }
-  ASSERT_EQ(width, 640) << ReadText(dir_ / "geometry");
-  ASSERT_EQ(height, 480);
+  ASSERT_EQ(width, 1280) << ReadText(dir_ / "geometry");
+  ASSERT_EQ(height, 960);
+  // The title names the screen, then the picture and its slot.
+  EXPECT_EQ(ReadText(dir_ / "home-title"), "Home - zorivan\n");
+  EXPECT_EQ(ReadText(dir_ / "picture-title"), "VGA.PIC (F3) - zorivan\n");
   ASSERT_GE(x, 0);
   ASSERT_GE(y, 0);
 
   std::string error;
   const Image home = ReadXwd(dir_ / "home.xwd", error);
   ASSERT_GT(home.width, 0) << error;
-  // Back on the home screen: blue background, the key bar grey on the last text row.
-  EXPECT_EQ(home.At(x + 320, y + 66),
+  // Back on the home screen (2.4 window rows a raster row): blue
+  // background, the key bar grey on the last text row.
+  EXPECT_EQ(home.At(x + 640, y + 132),
             (std::array<std::uint8_t, 3>{0, 0, 0xAA}));  // text row 4 is blank
-  EXPECT_EQ(home.At(x + 2, y + 475), (std::array<std::uint8_t, 3>{0xAA, 0xAA, 0xAA}));
+  EXPECT_EQ(home.At(x + 4, y + 950), (std::array<std::uint8_t, 3>{0xAA, 0xAA, 0xAA}));
 
   const Image screen = ReadXwd(dir_ / "picture.xwd", error);
   ASSERT_GT(screen.width, 0) << error;
   const Image expected = ExpectedVgaSample();
   ASSERT_EQ(expected.width, 640);
   ASSERT_EQ(expected.height, 480);
-  // Every pixel of the window is the adapter's pixel: colours and lines.
+  // Every pixel of the window is the adapter's pixel, each a block of two
+  // by two (a whole scale: nearest neighbour): colours and lines.
   int ink = 0, mismatches = 0;
-  for (int py = 0; py < 480; ++py) {
-    for (int px = 0; px < 640; ++px) {
-      if (screen.At(x + px, y + py) != expected.At(px, py)) ++mismatches;
-      if (expected.At(px, py) != expected.At(0, 0)) ++ink;
+  for (int py = 0; py < 960; ++py) {
+    for (int px = 0; px < 1280; ++px) {
+      if (screen.At(x + px, y + py) != expected.At(px / 2, py / 2)) ++mismatches;
+      if (expected.At(px / 2, py / 2) != expected.At(0, 0)) ++ink;
     }
   }
   EXPECT_EQ(mismatches, 0);
