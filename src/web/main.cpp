@@ -172,19 +172,25 @@ EMSCRIPTEN_KEEPALIVE char* zorivan_buffer() {
 // Ends the running program its own way (Ctrl-Break at every wait).
 EMSCRIPTEN_KEEPALIVE void zorivan_end() { g_inbox.end_requested = true; }
 
-// The rectangle of a `width` x `height` picture of aspect
-// `aspect_x`:`aspect_y` in an output of `out_width` x `out_height` pixels:
-// four ints (x, y, width, height), valid until the next call.
-EMSCRIPTEN_KEEPALIVE const int* zorivan_picture_rect(int width, int height, int aspect_x,
-                                                     int aspect_y, int out_width, int out_height) {
-  static int rect[4];
-  const pc::raster::Rect r = pc::raster::PictureRect(pc::raster::Size{width, height}, aspect_x,
-                                                     aspect_y, pc::raster::Size{out_width, out_height});
-  rect[0] = r.x;
-  rect[1] = r.y;
-  rect[2] = r.width;
-  rect[3] = r.height;
-  return rect;
+// How a `width` x `height` picture of aspect `aspect_x`:`aspect_y` is scaled
+// into an output of `out_width` x `out_height` pixels (raster::SharpScaling):
+// seven ints, the place (x, y, width, height), the whole-number prescale of
+// each axis, and 1 when the prescaled picture is then filtered linearly;
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const int* zorivan_scaling(int width, int height, int aspect_x, int aspect_y,
+                                                int out_width, int out_height) {
+  static int result[7];
+  const pc::raster::Scaling s =
+      pc::raster::SharpScaling(pc::raster::Size{width, height}, aspect_x, aspect_y,
+                               pc::raster::Size{out_width, out_height});
+  result[0] = s.place.x;
+  result[1] = s.place.y;
+  result[2] = s.place.width;
+  result[3] = s.place.height;
+  result[4] = s.factor_x;
+  result[5] = s.factor_y;
+  result[6] = s.linear ? 1 : 0;
+  return result;
 }
 
 }  // extern "C"

@@ -54,20 +54,17 @@
     ctx.fillStyle = '#000';
     ctx.fillRect(0, 0, outW, outH);
     if (!frameCanvas.width) return;
-    const r = Module.pictureRect(frameCanvas.width, frameCanvas.height, frameAspect[0], frameAspect[1], outW, outH);
-    const sx = Math.max(1, Math.floor(r.width / frameCanvas.width));
-    const sy = Math.max(1, Math.floor(r.height / frameCanvas.height));
+    const r = Module.scaling(frameCanvas.width, frameCanvas.height, frameAspect[0], frameAspect[1], outW, outH);
     let source = frameCanvas;
-    if (sx > 1 || sy > 1) {
-      prescaleCanvas.width = frameCanvas.width * sx;
-      prescaleCanvas.height = frameCanvas.height * sy;
+    if (r.linear && (r.factorX > 1 || r.factorY > 1)) {
+      prescaleCanvas.width = frameCanvas.width * r.factorX;
+      prescaleCanvas.height = frameCanvas.height * r.factorY;
       const p = prescaleCanvas.getContext('2d');
       p.imageSmoothingEnabled = false;
       p.drawImage(frameCanvas, 0, 0, prescaleCanvas.width, prescaleCanvas.height);
       source = prescaleCanvas;
     }
-    const exact = source.width === r.width && source.height === r.height;
-    ctx.imageSmoothingEnabled = !exact;
+    ctx.imageSmoothingEnabled = r.linear;
     ctx.imageSmoothingQuality = 'high';
     ctx.drawImage(source, r.x, r.y, r.width, r.height);
     lastPaint = { width: frameCanvas.width, height: frameCanvas.height };
@@ -543,12 +540,14 @@
     print: (text) => { $('output').textContent += text + '\n'; },
     printErr: (text) => console.warn(text),
     zorivanPage: programSide,
-    // The 4:3 rectangle of a picture in the canvas, from the program's own
-    // geometry (the window's): {x, y, width, height}.
-    pictureRect(w, h, ax, ay, outW, outH) {
-      const at = Module._zorivan_picture_rect(w, h, ax, ay, outW, outH) >> 2;
+    // How a picture goes into the canvas, from the program's own geometry
+    // (the window's sharp scaling): its place, the whole-number prescale of
+    // each axis, and whether the rest is linear filtering.
+    scaling(w, h, ax, ay, outW, outH) {
+      const at = Module._zorivan_scaling(w, h, ax, ay, outW, outH) >> 2;
       const r = Module.HEAP32;
-      return { x: r[at], y: r[at + 1], width: r[at + 2], height: r[at + 3] };
+      return { x: r[at], y: r[at + 1], width: r[at + 2], height: r[at + 3],
+        factorX: r[at + 4], factorY: r[at + 5], linear: r[at + 6] === 1 };
     },
     onRuntimeInitialized: begin,
   });

@@ -30,7 +30,9 @@ endfunction()
 
 pc_node_test_folder(platform/runtime DEPS pc_runtime)
 pc_node_test_folder(platform/heap DEPS pc_heap)
-pc_node_test_folder(platform/dos DEPS pc_dos)
+# read_ahead_test.cpp: the read-ahead of a tree walk runs on a second thread,
+# and this build has no threads (the viewer never reads ahead).
+pc_node_test_folder(platform/dos DEPS pc_dos EXCLUDE read_ahead_test.cpp)
 pc_node_test_folder(platform/pc DEPS pc_pc)
 pc_node_test_folder(platform/adapter DEPS pc_adapter)
 # output_test.cpp reads the snaps back through libpng, which this build lacks.
