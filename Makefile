@@ -7,7 +7,7 @@ TEST_BUILD ?= build/asan
 # benchmarks included, so that every program of the tree is compiled.
 CLANG_BUILD ?= build/clang
 
-.PHONY: setup build run test bench clean fuzz fuzz-minimise
+.PHONY: setup build run test bench clean fuzz fuzz-minimise web web-test bench-web
 
 setup:
 	@bash scripts/setup.sh
@@ -27,9 +27,38 @@ test: setup
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_BENCH=OFF >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory web-test
 	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DPC_FUZZ=ON -DPC_BUILD_BENCH=ON >/dev/null
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The web page in build/web: index.html, zorivan.js and zorivan.wasm for a web
+# server, zorivan.html to open from disk. Debian's emscripten (its optimiser
+# needs NODE_PATH); its build tree is build/web-cmake. em++ is slow and heavy:
+# at most two jobs.
+WEB_BUILD ?= build/web-cmake
+WEB_DIR ?= build/web
+WEB_JOBS ?= 2
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web: setup
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DPC_WEB_DIR=$(abspath $(WEB_DIR)) >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS) --target web
+
+# The platform and viewer suites compiled to WebAssembly and run in Node, and
+# the page in headless Chromium against the native program of TEST_BUILD.
+web-test: web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DPC_WEB_DIR=$(abspath $(WEB_DIR)) \
+	  -DPC_NATIVE_ZORIVAN=$(abspath $(TEST_BUILD))/src/zorivan >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS)
+	cd $(WEB_BUILD) && $(WEB_ENV) ctest --output-on-failure -j 1
+
+# The page's figures (bench/web): page ready, key to paint, the hosted build's
+# size, and a long key script in Node under WebAssembly against the native
+# program of BUILD.
+bench-web: web build
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS) --target zorivan
+	node --experimental-websocket --no-warnings bench/web/bench_page.mjs $(abspath $(WEB_DIR)) \
+	  $(abspath $(WEB_BUILD))/src/zorivan.js $(abspath $(BUILD))/src/zorivan $(abspath samples)
 
 # The DOS and clean-up tests (the read-ahead's worker thread above all) under
 # clang's ThreadSanitizer. Not part of `make test`: it builds the viewer once

@@ -15,6 +15,10 @@ packages=(
   nlohmann-json3-dev  # tests parse trazconv's JSON lines
   imagemagick  # bench_convert times montage beside trazconv sheet
 )
+# The web page (make web): the WebAssembly compiler, the font of the page
+# (VGA16 from console-setup-linux, permissively licensed), and headless
+# Chromium for the page's tests (driven over its DevTools protocol by Node).
+packages+=(emscripten nodejs console-setup-linux chromium)
 # The desktop plugins (gdk-pixbuf loader, Qt 5 and Qt 6 image plugins), and
 # gdk-pixbuf's thumbnailer that their tests and benchmark run.
 packages+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin qtbase5-dev qt6-base-dev)

@@ -48,7 +48,10 @@ std::int64_t SettledAt(const DirectoryStamp& stamp) {
 
 timespec CoarseNow() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  // Some hosts (WebAssembly's C library) name the coarse clock but refuse it
+  // at run time; the precise clock is never earlier, which is all a
+  // settle test needs.
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) clock_gettime(CLOCK_REALTIME, &now);
   return now;
 }
 

@@ -20,6 +20,16 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// getdents64 into `buffer`. Emscripten declares it over its own dirent
+// (which has dirent64's layout) rather than over plain bytes.
+ssize_t ReadEntries(int fd, char* buffer, std::size_t size) {
+#ifdef __EMSCRIPTEN__
+  return getdents64(fd, reinterpret_cast<struct dirent*>(buffer), size);
+#else
+  return getdents64(fd, buffer, size);
+#endif
+}
+
 // Calls `each(name, inode, type)` for every entry but "." and ".." of the
 // directory open as `fd`, from where its position stands; 0, or the errno of
 // a failed read. getdents64 straight into a buffer, so that a listing costs
@@ -28,7 +38,7 @@ template <typename Batch, typename Each>
 int ForEachEntry(int fd, Batch batch, Each each) {
   alignas(dirent64) std::array<char, 32 * 1024> buffer;
   for (;;) {
-    const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+    const ssize_t got = ReadEntries(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;

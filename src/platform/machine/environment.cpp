@@ -1,5 +1,7 @@
 // Building a machine from the process environment, and the headless machine
-// the tests use. Both hand the headless front end the PNG writer for `snap`.
+// the tests use. Both hand the headless front end the build's frame writer
+// for `snap`. The interactive front ends and the frame writer come from the
+// build's makers file (makers/), so that this file names none of them.
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +14,8 @@
 #include <string_view>
 
 #include "platform/frontend/headless/headless.h"
-#include "platform/frontend/png/frame_png.h"
-#include "platform/frontend/terminal/terminal.h"
-#include "platform/frontend/window/window.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/makers/makers.h"
 
 namespace pc {
 namespace {
@@ -43,10 +43,10 @@ std::string TooLongMessage(const std::string& source) {
          std::to_string(kKeyScriptMaxBytes >> 20) + " MiB), the most a key script may hold";
 }
 
-// A headless front end on the host: `snap` writes PNG files.
+// A headless front end whose `snap` writes with the build's frame writer.
 HeadlessOptions HostHeadlessOptions() {
   HeadlessOptions options;
-  options.write_frame = WriteFramePng;
+  options.write_frame = BuildFrameWriter();
   return options;
 }
 
@@ -89,10 +89,8 @@ std::unique_ptr<Machine> MachineFromEnvironment(std::string& error) {
   if (!kind) return nullptr;
 
   std::unique_ptr<FrontEnd> front_end;
-  if (*kind == FrontEndKind::kTerminal) {
-    front_end = MakeTerminalFrontEnd();
-  } else if (*kind == FrontEndKind::kWindow) {
-    front_end = MakeWindowFrontEnd(program_invocation_short_name, error);
+  if (*kind != FrontEndKind::kHeadless) {
+    front_end = MakeInteractiveFrontEnd(*kind, error);
     if (!front_end) return nullptr;
   } else {
     // The whole script is read and checked before the program starts.

@@ -1,8 +1,12 @@
 #include "platform/runtime/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/runtime/runtime.h"
 
@@ -149,13 +153,26 @@ std::optional<double> ParseReal(std::string_view text) {
   double value = 0;
   const char* first = text.data() + number_start;
   const char* last = text.data() + text.size();
+  // The text was checked above, so either reader takes all of it.
+#if defined(__cpp_lib_to_chars)
   auto [end, status] = std::from_chars(first, last, value, std::chars_format::general);
-  if (status == std::errc::result_out_of_range) {
+  const bool out_of_range = status == std::errc::result_out_of_range;
+  if (!out_of_range && (status != std::errc() || end != last)) return std::nullopt;
+#else
+  // A C++ library without floating-point from_chars (WebAssembly's): strtod
+  // over a terminated copy; the program never changes the C locale, so the
+  // decimal point is '.'.
+  const std::string copy(first, last);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &end);
+  const bool out_of_range = errno == ERANGE && (value == 0 || std::isinf(value));
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+#endif
+  if (out_of_range) {
     // Too small to hold is zero; too large is not a number we can keep.
     if (!exponent_negative) return std::nullopt;
     value = 0;
-  } else if (status != std::errc() || end != last) {
-    return std::nullopt;
   }
   return negative ? -value : value;
 }

@@ -1,0 +1,118 @@
+// The page's figures (make bench-web; not a test): page ready from disk, key
+// to painted picture, the hosted build's size, and a long key script in Node
+// under WebAssembly against the native program, each as a median of runs.
+//
+//   node --experimental-websocket bench_page.mjs WEB_DIR NODE_ZORIVAN_JS NATIVE_ZORIVAN SAMPLES
+import { spawnSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { Browser } from '../../tests/web/chromium.mjs';
+
+const [WEB, NODE_JS, NATIVE, SAMPLES] = process.argv.slice(2);
+const ROUNDS = Number(process.env.ROUNDS || 5000);
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+const ms = (x) => x.toFixed(1) + ' ms';
+
+async function pageFigures() {
+  const browser = await Browser.launch();
+  try {
+    const url = pathToFileURL(join(WEB, 'zorivan.html')).href + '?demo';
+    // Page ready: from the start of navigation to the home screen on the canvas.
+    const ready = [], runtime = [];
+    for (let i = 0; i < 11; i++) {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await page.eval('zorivanPage.settled()');
+      const t = await page.eval('zorivanPage.timing()');
+      if (i > 0) { ready.push(t.firstPaintAt); runtime.push(t.runtimeAt); }  // the first run warms the caches
+      await browser.send('Target.closeTarget', { targetId: page.targetId });
+    }
+    console.log(`page ready from disk (?demo): median ${ms(median(ready))} of ${ready.length}, ` +
+      `min ${ms(Math.min(...ready))}, max ${ms(Math.max(...ready))}; of which the runtime's start ` +
+      `(program compiled and instantiated) median ${ms(median(runtime))}`);
+
+    // Key to paint: a key-down event to its picture on the canvas.
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.eval('zorivanPage.settled()');
+    for (let i = 0; i < 40; i++) {
+      for (const [key, code, kc] of [['F3', 'F3', 114], ['Escape', 'Escape', 27]]) {
+        await page.key(key, code, kc);
+        await page.eval('zorivanPage.settled()');
+      }
+    }
+    const k = await page.eval('zorivanPage.timing().keyToPaint');
+    const pictures = k.filter((_, i) => i % 2 === 0), texts = k.filter((_, i) => i % 2 === 1);
+    console.log(`key to paint: F3 (VGA picture) median ${ms(median(pictures))}, 90% ${ms(pct(pictures, 0.9))}; ` +
+      `Esc (home screen) median ${ms(median(texts))}, 90% ${ms(pct(texts, 0.9))} (${k.length} keys)`);
+  } finally {
+    await browser.close();
+  }
+}
+
+function bundle() {
+  const sizes = ['zorivan.js', 'zorivan.wasm'].map((f) => {
+    const raw = readFileSync(join(WEB, f));
+    return [f, raw.length, gzipSync(raw, { level: 9 }).length];
+  });
+  const total = sizes.reduce((a, s) => a + s[2], 0);
+  console.log('hosted build: ' + sizes.map(([f, r, g]) => `${f} ${(r / 1024).toFixed(0)} KiB (${(g / 1024).toFixed(1)} KiB gzip)`).join(', ') +
+    `; ${(total / 1024).toFixed(1)} KiB gzip in all (${total} bytes)`);
+}
+
+// One round: load a picture into F1 at the prompt, show it, back, list the
+// directory.
+function script(rounds) {
+  return 'Alt-F1 "vga.cmp" Enter F1 Esc D "*.cmp" Enter\n'.repeat(rounds) + 'q\n';
+}
+
+// Processor time (user + system, from /usr/bin/time), which a loaded
+// machine disturbs far less than the time on the clock: the median of 5 runs.
+function timeRun(command, args, dir, keys) {
+  const times = [];
+  let out = '';
+  const report = join(dir, 'time.txt');
+  for (let i = 0; i < 5; i++) {
+    const r = spawnSync('/usr/bin/time', ['-o', report, '-f', '%U %S', command, ...args], {
+      cwd: dir, encoding: 'utf8', maxBuffer: 1 << 28,
+      env: { ...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_DRIVES: 'C=' + dir },
+    });
+    if (r.status !== 0) throw new Error(command + ' failed: ' + r.stderr);
+    const [user, system] = readFileSync(report, 'utf8').trim().split(/\s+/).map(Number);
+    times.push((user + system) * 1000);
+    out = r.stdout;
+  }
+  return { time: median(times), out };
+}
+
+function keyScript() {
+  const dir = mkdtempSync(join(tmpdir(), 'zorivan-bench-'));
+  try {
+    cpSync(SAMPLES, dir, { recursive: true });
+    const keys = join(dir, 'keys.txt');
+    writeFileSync(keys, script(ROUNDS));
+    const native = timeRun(NATIVE, ['.'], dir, keys);
+    const wasm = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
+    // The fixed cost of each: start, read the configuration, quit.
+    writeFileSync(keys, 'q\n');
+    const nativeStart = timeRun(NATIVE, ['.'], dir, keys);
+    const wasmStart = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
+    const same = native.out === wasm.out;
+    console.log(`${ROUNDS}-round key script (load, show, directory), processor time: native ${ms(native.time)}, ` +
+      `Node under WebAssembly ${ms(wasm.time)}: ${(wasm.time / native.time).toFixed(2)}x` +
+      (same ? ' (same output)' : ' (OUTPUT DIFFERS)'));
+    const nativeRounds = native.time - nativeStart.time, wasmRounds = wasm.time - wasmStart.time;
+    console.log(`  start and quit alone: native ${ms(nativeStart.time)}, Node ${ms(wasmStart.time)}; ` +
+      `the rounds alone: ${(wasmRounds / Math.max(nativeRounds, 1)).toFixed(2)}x`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+bundle();
+keyScript();
+await pageFigures();

@@ -1,0 +1,16 @@
+# Compiler and linker settings of the WebAssembly build (Debian's emscripten).
+#
+# Exceptions are emscripten's JavaScript-based ones (-fexceptions): the
+# run-time error that ends a program is an exception, and the wasm-native
+# kind (-fwasm-exceptions) does not survive ASYNCIFY's pass in emscripten 3.1.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
+# Size matters more than the last per cent of speed on a page, and -O2 keeps
+# the build time of the whole tree within reason on a shared machine.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release)
+endif()
+# Debian's emscripten 3.1 runs its output in Node 20 only without Node's own
+# fetch (its file loader tells Node apart from a browser by fetch's absence).
+set(CMAKE_CROSSCOMPILING_EMULATOR node --no-experimental-fetch)
