@@ -71,6 +71,15 @@ wait_until() {
     sleep 0.05
   done
 }
+# As wait_until, for at most ten seconds.
+wait_briefly() {
+  local i=0
+  until "$@"; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && return 1
+    sleep 0.05
+  done
+}
 shots_of() { ls "$1" | grep -c -- "$2"; }
 at_least() { [ "$(shots_of "$1" "$2")" -ge "$3" ]; }
 # Sets win to the visible window of process $1. xdotool gives up on a window
@@ -200,6 +209,13 @@ for run in $(seq "$runs"); do
         q-to-window) press "$win" ended q sent ;;
         alt-f4) press "$win" ended alt+F4 typed ;;
       esac
+      # The window manager may take the keyboard away between the check of
+      # the focus and the key: the run is then ended by a q sent to the
+      # window, and its ending is checked all the same.
+      if [ "$ending" != q-to-window ] && ! wait_briefly ended; then
+        trouble="the typed key did not reach the window"
+        xdotool key --window "$win" q
+      fi
     fi
   fi
   wait_until ended || { problem="${problem:+$problem; }did not end"; kill -9 "$pid"; }
