@@ -78,23 +78,48 @@ Files& TheFiles() {
   return files;
 }
 
-void RunTrazconv(benchmark::State& state, unsigned threads) {
+// trazconv in process, its messages sent to /dev/null.
+class QuietTrazconv {
+ public:
+  explicit QuietTrazconv(unsigned threads) : null_(std::fopen("/dev/null", "w")) {
+    console_.out = null_;
+    console_.err = null_;
+    console_.threads = threads;
+  }
+  ~QuietTrazconv() {
+    if (null_ != nullptr) std::fclose(null_);
+  }
+  QuietTrazconv(const QuietTrazconv&) = delete;
+  QuietTrazconv& operator=(const QuietTrazconv&) = delete;
+
+  // True when trazconv exits with 0.
+  bool Run(const std::vector<std::string>& arguments) {
+    return trazconv::RunTrazconv(arguments, console_) == 0;
+  }
+
+ private:
+  std::FILE* null_;
+  trazconv::Console console_;
+};
+
+unsigned AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Times trazconv with `arguments` followed by every compressed picture.
+void TimeTrazconv(benchmark::State& state, std::vector<std::string> arguments, unsigned threads) {
   Files& files = TheFiles();
-  std::vector<std::string> arguments = {"png", "--force", "-o", (files.root() / "out").string()};
   arguments.insert(arguments.end(), files.compressed().begin(), files.compressed().end());
-  std::FILE* null = std::fopen("/dev/null", "w");
-  trazconv::Console console;
-  console.out = null;
-  console.err = null;
-  console.threads = threads;
+  QuietTrazconv trazconv(threads);
   for (auto _ : state) {
-    if (trazconv::RunTrazconv(arguments, console) != 0) {
+    if (!trazconv.Run(arguments)) {
       state.SkipWithError("trazconv failed");
       break;
     }
   }
-  std::fclose(null);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.compressed().size()));
+}
+
+void RunTrazconv(benchmark::State& state, unsigned threads) {
+  TimeTrazconv(state, {"png", "--force", "-o", (TheFiles().root() / "out").string()}, threads);
 }
 
 // One core, as the floor and the peer run.
@@ -103,7 +128,7 @@ BENCHMARK(BM_TrazconvPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 // Every core, as a large batch runs.
 void BM_TrazconvPngAllCores(benchmark::State& state) {
-  RunTrazconv(state, std::max(1u, std::thread::hardware_concurrency()));
+  RunTrazconv(state, AllCores());
 }
 BENCHMARK(BM_TrazconvPngAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -179,23 +204,8 @@ BENCHMARK(BM_ImageMagickConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 // trazconv's sheet of every picture, on all cores as a user runs it.
 void BM_TrazconvSheet(benchmark::State& state) {
-  Files& files = TheFiles();
-  std::vector<std::string> arguments = {"sheet", "--force", "-o",
-                                        (files.root() / "out" / "sheet.png").string()};
-  arguments.insert(arguments.end(), files.compressed().begin(), files.compressed().end());
-  std::FILE* null = std::fopen("/dev/null", "w");
-  trazconv::Console console;
-  console.out = null;
-  console.err = null;
-  console.threads = std::max(1u, std::thread::hardware_concurrency());
-  for (auto _ : state) {
-    if (trazconv::RunTrazconv(arguments, console) != 0) {
-      state.SkipWithError("trazconv sheet failed");
-      break;
-    }
-  }
-  std::fclose(null);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.compressed().size()));
+  TimeTrazconv(state, {"sheet", "--force", "-o", (TheFiles().root() / "out" / "sheet.png").string()},
+               AllCores());
 }
 BENCHMARK(BM_TrazconvSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -214,14 +224,7 @@ void BM_ImageMagickMontage(benchmark::State& state) {
   fs::create_directories(pngs);
   std::vector<std::string> arguments = {"png", "--force", "-o", pngs.string()};
   arguments.insert(arguments.end(), files.compressed().begin(), files.compressed().end());
-  std::FILE* null = std::fopen("/dev/null", "w");
-  trazconv::Console console;
-  console.out = null;
-  console.err = null;
-  console.threads = std::max(1u, std::thread::hardware_concurrency());
-  const bool made = trazconv::RunTrazconv(arguments, console) == 0;
-  std::fclose(null);
-  if (!made) {
+  if (!QuietTrazconv(AllCores()).Run(arguments)) {
     state.SkipWithError("trazconv png failed");
     return;
   }
