@@ -15,7 +15,7 @@ namespace {
 
 // A PNG to write: its header, palette and transparency, and rows of
 // samples (one value a sample, 16-bit samples as numbers up to 65535).
-struct PngSpec {
+struct PngRecipe {
   int width = 4;
   int height = 1;
   int bit_depth = 8;
@@ -46,29 +46,29 @@ int Channels(int colour_type) {
 }
 
 // Packs a row of samples as the PNG stores them.
-Bytes PackRow(const PngSpec& spec, const std::vector<unsigned>& samples) {
-  const std::size_t count = static_cast<std::size_t>(spec.width) * Channels(spec.colour_type);
-  Bytes row((count * spec.bit_depth + 7) / 8, 0);
+Bytes PackRow(const PngRecipe& recipe, const std::vector<unsigned>& samples) {
+  const std::size_t count = static_cast<std::size_t>(recipe.width) * Channels(recipe.colour_type);
+  Bytes row((count * recipe.bit_depth + 7) / 8, 0);
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned value = samples[i];
-    if (spec.bit_depth == 16) {
+    if (recipe.bit_depth == 16) {
       row[2 * i] = static_cast<std::uint8_t>(value >> 8);
       row[2 * i + 1] = static_cast<std::uint8_t>(value & 0xFF);
-    } else if (spec.bit_depth == 8) {
+    } else if (recipe.bit_depth == 8) {
       row[i] = static_cast<std::uint8_t>(value);
     } else {
-      const std::size_t per_byte = 8 / spec.bit_depth;
-      const int shift = 8 - spec.bit_depth * static_cast<int>(i % per_byte + 1);
+      const std::size_t per_byte = 8 / recipe.bit_depth;
+      const int shift = 8 - recipe.bit_depth * static_cast<int>(i % per_byte + 1);
       row[i / per_byte] |= static_cast<std::uint8_t>(value << shift);
     }
   }
   return row;
 }
 
-Bytes MakePng(const PngSpec& spec) {
+Bytes MakePng(const PngRecipe& recipe) {
   Bytes out;
   std::vector<Bytes> packed;
-  for (const auto& samples : spec.rows) packed.push_back(PackRow(spec, samples));
+  for (const auto& samples : recipe.rows) packed.push_back(PackRow(recipe, samples));
   std::vector<png_bytep> rows;
   for (Bytes& row : packed) rows.push_back(row.data());
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -79,19 +79,19 @@ Bytes MakePng(const PngSpec& spec) {
     return {};
   }
   png_set_write_fn(png, &out, AppendBytes, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-               static_cast<png_uint_32>(spec.height), spec.bit_depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(recipe.width),
+               static_cast<png_uint_32>(recipe.height), recipe.bit_depth, recipe.colour_type,
+               recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!recipe.palette.empty()) {
+    png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
   }
-  if (!spec.palette_alpha.empty()) {
-    png_set_tRNS(png, info, spec.palette_alpha.data(), static_cast<int>(spec.palette_alpha.size()),
+  if (!recipe.palette_alpha.empty()) {
+    png_set_tRNS(png, info, recipe.palette_alpha.data(), static_cast<int>(recipe.palette_alpha.size()),
                  nullptr);
   }
-  if (spec.transparent) {
-    png_color_16 colour = *spec.transparent;
+  if (recipe.transparent) {
+    png_color_16 colour = *recipe.transparent;
     png_set_tRNS(png, info, nullptr, 0, &colour);
   }
   // libpng checks indexes against the palette as it writes; these fixtures
@@ -106,7 +106,7 @@ Bytes MakePng(const PngSpec& spec) {
 
 struct ReadCase {
   const char* name;
-  PngSpec spec;
+  PngRecipe recipe;
   ReadStatus status;
   std::vector<std::uint8_t> set;  // of the first row, when read
   const char* error;              // the start of the message, when refused
@@ -161,10 +161,10 @@ TEST(PngInputTest, ImagesOfOtherTools_ByTable) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes png = MakePng(c.spec);
+    const Bytes png = MakePng(c.recipe);
     BitImage image;
     std::string error;
-    ASSERT_EQ(ReadPngBytes(png, c.spec.width, c.spec.height, image, error), c.status) << error;
+    ASSERT_EQ(ReadPngBytes(png, c.recipe.width, c.recipe.height, image, error), c.status) << error;
     if (c.status == ReadStatus::kOk) {
       EXPECT_EQ(image.set, c.set);
     } else {
@@ -174,35 +174,35 @@ TEST(PngInputTest, ImagesOfOtherTools_ByTable) {
 }
 
 TEST(PngInputTest, Interlaced_ReadsAsTheSameImageUninterlaced) {
-  PngSpec spec;
-  spec.width = 19;
-  spec.height = 13;
-  for (int y = 0; y < spec.height; ++y) {
+  PngRecipe recipe;
+  recipe.width = 19;
+  recipe.height = 13;
+  for (int y = 0; y < recipe.height; ++y) {
     std::vector<unsigned> row;
-    for (int x = 0; x < spec.width; ++x) row.push_back(static_cast<unsigned>((x * 37 + y * 91) % 256));
-    spec.rows.push_back(row);
+    for (int x = 0; x < recipe.width; ++x) row.push_back(static_cast<unsigned>((x * 37 + y * 91) % 256));
+    recipe.rows.push_back(row);
   }
   BitImage plain;
   BitImage interlaced;
   std::string error;
-  ASSERT_EQ(ReadPngBytes(MakePng(spec), spec.width, spec.height, plain, error), ReadStatus::kOk);
-  spec.interlaced = true;
-  ASSERT_EQ(ReadPngBytes(MakePng(spec), spec.width, spec.height, interlaced, error),
+  ASSERT_EQ(ReadPngBytes(MakePng(recipe), recipe.width, recipe.height, plain, error), ReadStatus::kOk);
+  recipe.interlaced = true;
+  ASSERT_EQ(ReadPngBytes(MakePng(recipe), recipe.width, recipe.height, interlaced, error),
             ReadStatus::kOk);
   EXPECT_EQ(interlaced.set, plain.set);
   // The plain truth: grey levels against the threshold.
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      EXPECT_EQ(plain.set[static_cast<std::size_t>(y * spec.width + x)],
-                spec.rows[y][x] >= 128 ? 1 : 0);
+  for (int y = 0; y < recipe.height; ++y) {
+    for (int x = 0; x < recipe.width; ++x) {
+      EXPECT_EQ(plain.set[static_cast<std::size_t>(y * recipe.width + x)],
+                recipe.rows[y][x] >= 128 ? 1 : 0);
     }
   }
 }
 
 TEST(PngInputTest, WrongSize_ReportedWithTheImagesSize_DamagedFileRefused) {
-  PngSpec spec;
-  spec.rows = {{1, 2, 3, 4}};
-  const Bytes png = MakePng(spec);
+  PngRecipe recipe;
+  recipe.rows = {{1, 2, 3, 4}};
+  const Bytes png = MakePng(recipe);
   BitImage image;
   std::string error;
   EXPECT_EQ(ReadPngBytes(png, 640, 200, image, error), ReadStatus::kWrongSize);
@@ -216,9 +216,9 @@ TEST(PngInputTest, WrongSize_ReportedWithTheImagesSize_DamagedFileRefused) {
 TEST(PngInputTest, ChunkLongerThanTheFile_RefusedBeforeAnyAllocation) {
   // A text chunk that claims 2 GB, as a fuzzer found: libpng would allocate
   // all of it before reading a byte.
-  PngSpec spec;
-  spec.rows = {{1, 2, 3, 4}};
-  Bytes png = MakePng(spec);
+  PngRecipe recipe;
+  recipe.rows = {{1, 2, 3, 4}};
+  Bytes png = MakePng(recipe);
   const Bytes chunk = {0x78, 0xDA, 0x63, 0x78, 't', 'E', 'X', 't', 0xFF, 0xFF, 0xFF, 0xFF};
   png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after the signature and IHDR
   BitImage image;
@@ -232,17 +232,17 @@ class PngInputFileTest : public ConvertTest {};
 TEST_F(PngInputFileTest, TransparentPalettePng_BecomesAPicture) {
   // End to end: a cga picture from a two-entry palette image with a
   // transparent clear colour, as drawing programs write them.
-  PngSpec spec;
-  spec.width = 640;
-  spec.height = 200;
-  spec.bit_depth = 1;
-  spec.colour_type = PNG_COLOR_TYPE_PALETTE;
-  spec.palette = {{255, 255, 255}, {0, 0, 0}};
-  spec.palette_alpha = {0};
-  spec.rows.assign(200, std::vector<unsigned>(640, 0));
-  spec.rows[0][0] = 1;
-  spec.rows[1][9] = 1;
-  Write("drawn.png", MakePng(spec));
+  PngRecipe recipe;
+  recipe.width = 640;
+  recipe.height = 200;
+  recipe.bit_depth = 1;
+  recipe.colour_type = PNG_COLOR_TYPE_PALETTE;
+  recipe.palette = {{255, 255, 255}, {0, 0, 0}};
+  recipe.palette_alpha = {0};
+  recipe.rows.assign(200, std::vector<unsigned>(640, 0));
+  recipe.rows[0][0] = 1;
+  recipe.rows[1][9] = 1;
+  Write("drawn.png", MakePng(recipe));
   const CliResult result = Run({"pic", "--kind", "cga", Path("drawn.png")});
   ASSERT_EQ(result.status, 0) << result.err;
   Bytes expected(16384, 0);
