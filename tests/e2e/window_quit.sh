@@ -62,24 +62,17 @@ finish() {
 }
 trap finish EXIT
 
-# Polls (every 50 ms, at most 60 s) until command "$@" succeeds.
+# Polls (every 50 ms, at most 60 s or $limit polls) until command "$@" succeeds.
 wait_until() {
   local i=0
   until "$@"; do
     i=$((i + 1))
-    [ $i -gt 1200 ] && return 1
+    [ $i -gt "${limit:-1200}" ] && return 1
     sleep 0.05
   done
 }
 # As wait_until, for at most ten seconds.
-wait_briefly() {
-  local i=0
-  until "$@"; do
-    i=$((i + 1))
-    [ $i -gt 200 ] && return 1
-    sleep 0.05
-  done
-}
+wait_briefly() { limit=200 wait_until "$@"; }
 shots_of() { ls "$1" | grep -c -- "$2"; }
 at_least() { [ "$(shots_of "$1" "$2")" -ge "$3" ]; }
 # Sets win to the visible window of process $1. xdotool gives up on a window

@@ -337,4 +337,18 @@ std::shared_ptr<const KeyScript> ParseKeyScript(std::string_view text, std::stri
   return script;
 }
 
+void PressScriptKey(const ScriptKey& key, Keyboard& keyboard) {
+  switch (key.kind) {
+    case ScriptKey::Kind::kChar:
+      keyboard.PushChar(key.code);
+      break;
+    case ScriptKey::Kind::kExtended:
+      keyboard.PushExtended(key.code);
+      break;
+    case ScriptKey::Kind::kCtrlBreak:
+      keyboard.PressCtrlBreak();
+      break;
+  }
+}
+
 }  // namespace pc

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/pc.h"
+
 namespace pc {
 
 // One key as the BIOS buffer receives it.
@@ -19,6 +21,9 @@ struct ScriptKey {
   std::uint8_t code = 0;
   bool operator==(const ScriptKey&) const = default;
 };
+
+// Puts `key` into `keyboard` as the PC keyboard delivers it.
+void PressScriptKey(const ScriptKey& key, Keyboard& keyboard);
 
 // One step of the script.
 struct ScriptStep {

@@ -57,17 +57,7 @@ void ScriptPlayer::AtTick(Machine& machine) {
 void ScriptPlayer::Press(Machine& machine, std::size_t key_step) {
   RunOutputsBefore(machine, key_step);
   for (const ScriptKey& key : script_->steps[key_step].keys) {
-    switch (key.kind) {
-      case ScriptKey::Kind::kChar:
-        machine.keyboard.PushChar(key.code);
-        break;
-      case ScriptKey::Kind::kExtended:
-        machine.keyboard.PushExtended(key.code);
-        break;
-      case ScriptKey::Kind::kCtrlBreak:
-        machine.keyboard.PressCtrlBreak();
-        break;
-    }
+    PressScriptKey(key, machine.keyboard);
   }
   last_press_ms_ = machine.clock.now_ms;
   next_ = key_step + 1;

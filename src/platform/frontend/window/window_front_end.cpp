@@ -93,17 +93,7 @@ void WindowFrontEnd::WaitForKey(Machine& machine) {
     if (next_start_key_ < options_.start_keys.size()) {
       // Typed for the person, as soon as the program waits.
       for (const ScriptKey& key : options_.start_keys[next_start_key_]) {
-        switch (key.kind) {
-          case ScriptKey::Kind::kChar:
-            machine.keyboard.PushChar(key.code);
-            break;
-          case ScriptKey::Kind::kExtended:
-            machine.keyboard.PushExtended(key.code);
-            break;
-          case ScriptKey::Kind::kCtrlBreak:
-            machine.keyboard.PressCtrlBreak();
-            break;
-        }
+        PressScriptKey(key, machine.keyboard);
       }
       ++next_start_key_;
       continue;
