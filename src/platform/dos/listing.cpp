@@ -53,6 +53,13 @@ int ForEachEntry(int fd, Batch batch, Each each) {
   }
 }
 
+// Reserves room for `size` elements in `v`, growing its capacity at least
+// twofold when it has to grow.
+template <typename Container>
+void GrowFor(Container& v, std::size_t size) {
+  if (size > v.capacity()) v.reserve(std::max(size, 2 * v.capacity()));
+}
+
 // The attribute an entry shows before its details are read: directory
 // (links followed), archive for a file, hidden for a dot name. A link whose
 // target is missing shows as a file.
@@ -160,9 +167,10 @@ int Listing::ReadEntries(int fd) {
       [&](std::size_t buffer_bytes) {
         // Room for the next buffer's entries and names at once (a record
         // takes 24 bytes or more, of which 19 are not the name; most of ours
-        // take 32), instead of growing by steps.
-        entries_.reserve(entries_.size() + buffer_bytes / 32 + 1);
-        names_.reserve(names_.size() + buffer_bytes / 2);
+        // take 32), instead of growing by steps; and at least twice the room
+        // there was, so that a large directory is not copied once a buffer.
+        GrowFor(entries_, entries_.size() + buffer_bytes / 32 + 1);
+        GrowFor(names_, names_.size() + buffer_bytes / 2);
       },
       [&](const char* name, std::uint64_t inode, unsigned char type) {
         HostEntry& entry = AddEntry(name);
