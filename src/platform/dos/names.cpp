@@ -173,27 +173,69 @@ class ClaimedNames {
     slots_.assign(capacity, 0);
     keys_.reserve(names);
     holders_.reserve(names);
+    skip_to_.reserve(names);
   }
-  // The holder of `name`, made `holder` when it had none (then true).
-  std::pair<std::size_t*, bool> Claim(const Template& name, std::size_t holder) {
+  struct Claimed {
+    std::size_t index;  // of the name, for holder() and skip_to()
+    bool inserted;      // the name was free, and now is `holder`'s
+  };
+  // `name`, claimed for `holder` when it was free.
+  Claimed Claim(const Template& name, std::size_t holder) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = Hash(name) & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] == 0) {
         keys_.push_back(name);
         holders_.push_back(holder);
+        skip_to_.push_back(0);
         slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-        return {&holders_.back(), true};
+        return {keys_.size() - 1, true};
       }
-      if (keys_[slots_[slot] - 1] == name) return {&holders_[slots_[slot] - 1], false};
+      if (keys_[slots_[slot] - 1] == name) return {slots_[slot] - 1, false};
     }
   }
+  std::size_t& holder(std::size_t index) { return holders_[index]; }
+  // For an alias: the alias number from which the numbers after this one
+  // might be free (0 when not known). Names are never given back while a
+  // directory is named, so what was found taken stays taken.
+  std::size_t& skip_to(std::size_t index) { return skip_to_[index]; }
 
  private:
   static std::size_t Hash(const Template& t) { return TemplateHash(t); }
   std::vector<std::uint32_t> slots_;  // claim + 1; 0 = free
   std::vector<Template> keys_;
   std::vector<std::size_t> holders_;
+  std::vector<std::size_t> skip_to_;
 };
+
+// Sorts `indexes` of `names` by the bytes of their names. The first 16
+// bytes of each name, as two big-endian numbers, decide most comparisons
+// without reaching the names themselves; a name shorter than that is padded
+// with zeros, which order before any byte of a longer name.
+void SortByHostName(std::span<const std::string_view> names, std::vector<std::size_t>& indexes) {
+  struct Key {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::size_t index;
+  };
+  const auto word = [](std::string_view name, std::size_t from) {
+    std::array<unsigned char, 8> bytes{};
+    if (from < name.size()) {
+      std::memcpy(bytes.data(), name.data() + from, std::min(bytes.size(), name.size() - from));
+    }
+    std::uint64_t value = 0;
+    for (unsigned char b : bytes) value = value << 8 | b;
+    return value;
+  };
+  std::vector<Key> keys;
+  keys.reserve(indexes.size());
+  for (std::size_t i : indexes) keys.push_back({word(names[i], 0), word(names[i], 8), i});
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    return names[a.index] < names[b.index];
+  });
+  for (std::size_t k = 0; k < keys.size(); ++k) indexes[k] = keys[k].index;
+}
 
 }  // namespace
 
@@ -349,6 +391,7 @@ std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> hos
   // Every 8.3 name given out so far, and the host name that holds it.
   ClaimedNames claimed(count);
   std::vector<bool> is_short(count);
+  std::vector<std::size_t> claim_of(count);  // of each short name, in `claimed`
   // The code page 437 form of each name past ASCII that has one: it shows in
   // that form, as a DOS disk would hold it.
   std::vector<std::optional<std::string>> cp437(count);
@@ -360,12 +403,14 @@ std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> hos
       if (cp437[i]) is_short[i] = ShortTemplateWith(kCp437NameCharsUpper, *cp437[i], templates[i]);
     }
     if (!is_short[i]) continue;
-    const auto [holder, inserted] = claimed.Claim(templates[i], i);
-    if (!inserted && host_names[i] < host_names[*holder]) *holder = i;
+    const auto [index, inserted] = claimed.Claim(templates[i], i);
+    claim_of[i] = index;
+    std::size_t& holder = claimed.holder(index);
+    if (!inserted && host_names[i] < host_names[holder]) holder = i;
   }
   std::vector<std::size_t> need_alias;
   for (std::size_t i = 0; i < count; ++i) {
-    if (is_short[i] && *claimed.Claim(templates[i], i).first == i) {
+    if (is_short[i] && claimed.holder(claim_of[i]) == i) {
       named[i] = true;
       continue;
     }
@@ -373,30 +418,40 @@ std::vector<bool> AssignShortNameTemplates(std::span<const std::string_view> hos
   }
   // Byte order of the host names makes the numbering independent of the
   // order the host lists them in.
-  std::sort(need_alias.begin(), need_alias.end(),
-            [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
-  // Next number to try per basis (its 6 name characters and extension, as a
-  // template), so each alias costs a few probes at most and a directory of
-  // many similar names stays linear.
+  SortByHostName(host_names, need_alias);
+  // The last number tried per basis (its 6 name characters and extension,
+  // as a template). Bases that agree in their first characters meet once
+  // the number grows and the basis is cut ("PLOT10~9" and "PLOT11~9", then
+  // both "PLOT1~10"): a basis then steps over the numbers the others took,
+  // along the taken aliases' skip_to, which are pointed past each run
+  // stepped over, so each alias costs a few probes however many bases meet.
   ClaimedNames last_number(need_alias.size());
+  std::vector<std::size_t> stepped_over;
   for (std::size_t i : need_alias) {
     const AliasBasis basis =
         cp437[i] ? MakeAliasBasis(*cp437[i], true) : MakeAliasBasis(host_names[i], false);
-    std::size_t& number = *last_number.Claim(AliasTemplate(basis, ""), 0).first;
+    std::size_t& number =
+        last_number.holder(last_number.Claim(AliasTemplate(basis, ""), 0).index);
+    stepped_over.clear();
+    ++number;
     for (;;) {
       std::array<char, 24> suffix{'~'};
-      const auto converted =
-          std::to_chars(suffix.data() + 1, suffix.data() + suffix.size(), ++number);
+      const auto converted = std::to_chars(suffix.data() + 1, suffix.data() + suffix.size(), number);
       const std::string_view text(suffix.data(),
                                   static_cast<std::size_t>(converted.ptr - suffix.data()));
       if (text.size() >= kNameBytes) break;  // no room left for a basis character
       const Template candidate = AliasTemplate(basis, text);
-      if (claimed.Claim(candidate, i).second) {
+      const auto [index, inserted] = claimed.Claim(candidate, i);
+      if (inserted) {
         templates[i] = candidate;
         named[i] = true;
         break;
       }
+      stepped_over.push_back(index);
+      const std::size_t skip_to = claimed.skip_to(index);
+      number = skip_to > number ? skip_to : number + 1;
     }
+    for (std::size_t index : stepped_over) claimed.skip_to(index) = number;
   }
   return named;
 }

@@ -227,6 +227,64 @@ TEST(AssignShortNames, ManyNamesOnOneBasis_AreDistinctValidShortNames) {
   EXPECT_EQ(short_names[0], "PLOTOF~1.PIC");
 }
 
+// Names that need an alias share a basis of their first six characters
+// ("PLOT12" for plot12000.pic), and bases meet once the number grows and the
+// basis is cut (PLOT10 and PLOT11 both reach "PLOT1~10"). Checked against
+// the rule taken one number at a time: in byte order of the host names,
+// each alias takes its basis's next number whose alias nobody holds yet.
+// Every name here is letters and digits with the extension ".pic".
+std::map<std::string, std::string> AliasesOneNumberAtATime(const std::vector<std::string>& names) {
+  std::map<std::string, std::string> out;
+  std::set<std::string> taken;
+  std::vector<std::string> need_alias;
+  for (const std::string& name : names) {
+    if (dosname::IsShortName(name) && taken.insert(dosname::UpperAscii(name)).second) {
+      out[name] = dosname::UpperAscii(name);
+    } else {
+      need_alias.push_back(name);
+    }
+  }
+  std::sort(need_alias.begin(), need_alias.end());
+  std::map<std::string, int> last_number;
+  for (const std::string& name : need_alias) {
+    const std::string basis = dosname::UpperAscii(name.substr(0, name.find('.'))).substr(0, 6);
+    int& number = last_number[basis];
+    std::string alias;
+    do {
+      const std::string suffix = "~" + std::to_string(++number);
+      alias = basis.substr(0, 8 - suffix.size()) + suffix + ".PIC";
+    } while (taken.count(alias) != 0);
+    taken.insert(alias);
+    out[name] = alias;
+  }
+  return out;
+}
+
+TEST(AssignShortNames, BasesThatMeetWhenCut_TakeTheNextFreeNumberOfTheirBasis) {
+  // 30,000 plots: bases of 1 to 1,000 names, up to five-digit numbers.
+  std::vector<std::string> plots;
+  for (int i = 0; i < 30000; ++i) plots.push_back("plot" + std::to_string(i) + ".pic");
+  // Host names that hold what would be aliases.
+  for (const char* held : {"PLOT1~10.PIC", "PLO~1000.PIC", "PL~10001.PIC"}) plots.push_back(held);
+  std::vector<std::vector<std::string>> directories = {plots};
+  // Bases of a few names each, which all meet at "ABCDE~10": each steps
+  // over what the ones before it took, and no further.
+  for (const int per_basis : {10, 11, 12, 25}) {
+    std::vector<std::string>& few = directories.emplace_back();
+    for (int basis = 1; basis <= 6; ++basis) {
+      for (int k = 0; k < per_basis - basis % 2; ++k) {
+        few.push_back("abcde" + std::to_string(basis) + "run" + std::to_string(k) + ".pic");
+      }
+    }
+  }
+  for (const std::vector<std::string>& names : directories) {
+    std::vector<std::string_view> views(names.begin(), names.end());
+    std::shuffle(views.begin(), views.end(), std::mt19937(11));
+    EXPECT_EQ(ShortNames(views), AliasesOneNumberAtATime(names)) << names.front();
+  }
+  EXPECT_EQ(ShortNames({plots.begin(), plots.end()}).at("plot29999.pic"), "PL~19742.PIC");
+}
+
 TEST(DosArguments, Slashes_BecomeBackslashes) {
   const char* argv[] = {"zorivan", "../plots/a.pic", "/home/me/plots", "C:\\X", "-x"};
   EXPECT_EQ(DosArguments(5, argv), (std::vector<std::string>{"..\\plots\\a.pic",
