@@ -39,6 +39,10 @@ DirectoryStamp StampOf(const struct stat& st);
 // granularity: whole seconds where it keeps seconds, tens of milliseconds
 // where it keeps milliseconds.
 std::int64_t SettledAt(const DirectoryStamp& stamp);
+// Whether a change carrying `stamp` had settled by `moment` (the coarse
+// clock): a listing read from then on stands for the directory as long as
+// its stamp stays the same.
+bool SettledBefore(const DirectoryStamp& stamp, const timespec& moment);
 
 // The coarse real-time clock the kernel stamps changes with.
 timespec CoarseNow();

@@ -115,12 +115,16 @@ void Dos::Impl::TakeReadAhead(const DirRef& parent, const DirRef& child) {
   std::optional<dosfs::AheadListing> ahead = read_ahead->Take(child->host_path());
   if (!ahead) return;
   // What the name leads to now, as the child's own open would find it: the
-  // directory read, unchanged since its status was taken after the read. A
-  // listing with links is read again when used, as the cache would.
+  // directory read, unchanged since its status was taken after the read,
+  // and by a change that had settled before the read began (the listing is
+  // used at once, unconfirmed; a change in the read's own tick could carry
+  // the same stamp). A listing with links is read again when used, as the
+  // cache would.
   struct stat now {};
   const int parent_fd = parent->Fd();
   if (parent_fd < 0 || fstatat(parent_fd, child->host_name().c_str(), &now, 0) != 0 ||
-      !(dosfs::StampOf(now) == dosfs::StampOf(ahead->status)) || ahead->listing->has_links()) {
+      !(dosfs::StampOf(now) == dosfs::StampOf(ahead->status)) ||
+      !dosfs::SettledBefore(dosfs::StampOf(now), ahead->read_at) || ahead->listing->has_links()) {
     ++read_ahead_refused;
     return;
   }
