@@ -48,10 +48,10 @@ std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number
   return listing;
 }
 
-void ListingCache::Prepared(const DirRef& node, std::shared_ptr<Listing> listing) {
+void ListingCache::Prepared(const DirRef& node, std::shared_ptr<Listing> listing, bool settled) {
   if (Recent::Slot* old = Find(*node)) recent_.Drop(*old);
   recent_.Add(Cached{std::move(listing)}, node->path_hash());
-  prepared_ = node;
+  prepared_ = settled ? node : nullptr;
 }
 
 std::shared_ptr<Listing> ListingCache::Peek(const DirRef& node) {

@@ -32,8 +32,9 @@ class ListingCache {
   // Forgets the listing of `node`'s directory.
   void Invalidate(const DirNode& node);
   // Keeps `listing` (read ahead, just checked against `node`'s directory) as
-  // if the next Get of `node` had read it: that Get takes no status.
-  void Prepared(const DirRef& node, std::shared_ptr<Listing> listing);
+  // if the next Get of `node` had read it: when `settled`, that Get takes no
+  // status; otherwise the listing is judged on use as any cached one.
+  void Prepared(const DirRef& node, std::shared_ptr<Listing> listing, bool settled);
 
  private:
   // What the cache keeps of a listing.

@@ -115,23 +115,22 @@ void Dos::Impl::TakeReadAhead(const DirRef& parent, const DirRef& child) {
   std::optional<dosfs::AheadListing> ahead = read_ahead->Take(child->host_path());
   if (!ahead) return;
   // What the name leads to now, as the child's own open would find it: the
-  // directory read, unchanged since its status was taken after the read,
-  // and by a change that had settled before the read began (the listing is
-  // used at once, unconfirmed; a change in the read's own tick could carry
-  // the same stamp). A listing with links is read again when used, as the
-  // cache would.
+  // directory read, unchanged since its status was taken after the read. A
+  // listing with links is read again when used, as the cache would.
   struct stat now {};
   const int parent_fd = parent->Fd();
   if (parent_fd < 0 || fstatat(parent_fd, child->host_name().c_str(), &now, 0) != 0 ||
-      !(dosfs::StampOf(now) == dosfs::StampOf(ahead->status)) ||
-      !dosfs::SettledBefore(dosfs::StampOf(now), ahead->read_at) || ahead->listing->has_links()) {
+      !(dosfs::StampOf(now) == dosfs::StampOf(ahead->status)) || ahead->listing->has_links()) {
     ++read_ahead_refused;
     return;
   }
   const dosfs::DirectoryStamp stamp = dosfs::StampOf(now);
   child->Adopt(std::move(ahead->fd));
   ahead->listing->Attach(child, stamp, ahead->read_at);
-  listings.Prepared(child, std::move(ahead->listing));
+  // Used unconfirmed only when the directory's last change had settled
+  // before the read began: a change in the read's own tick could carry the
+  // same stamp, and such a listing is confirmed on use as any other.
+  listings.Prepared(child, std::move(ahead->listing), dosfs::SettledBefore(stamp, ahead->read_at));
 }
 
 int Dos::Impl::Locate(std::string_view path, Walk walk, Place& place) {
