@@ -219,14 +219,15 @@ std::shared_ptr<Listing> Listing::Copy() const {
 }
 
 void Listing::Remove(std::size_t index, const struct stat& st) {
+  const bool names_stay = plain_ || NamedAloneAsItself(index);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   details_.clear();
   by_host_name_.map.clear();
   // A directory change: every entry is named, and its details read, as after
-  // a fresh read. Where every name shows as itself, the rest still do, and
+  // a fresh read. Where the entry gone leaves every other name as it was,
   // the order only loses the entry.
   for (HostEntry& e : entries_) e.details_known = false;
-  if (plain_) {
+  if (names_stay) {
     const auto at = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(index));
     if (at != order_.end()) order_.erase(at);
     for (std::uint32_t& i : order_) {
@@ -237,6 +238,25 @@ void Listing::Remove(std::size_t index, const struct stat& st) {
     Name();
   }
   freshness_.ChangedByUs(StampOf(st));
+}
+
+bool Listing::NamedAloneAsItself(std::size_t index) const {
+  // Its 8.3 name is its host name's own, with no '~' (no alias was ever
+  // kept from it) and no byte past ASCII (no code page form could be it);
+  // and no other host name has that 8.3 form (no case twin waits for it).
+  // Then naming the rest without it gives each the name it has: a directory
+  // of many long names loses its work file without being named again.
+  const dosname::Template& name = entries_[index].name_template;
+  dosname::Template own;
+  if (!dosname::ShortNameTemplate(HostName(index), own) || !(own == name)) return false;
+  for (const char c : name) {
+    if (c == '~' || static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    dosname::Template other;
+    if (i != index && dosname::ShortNameTemplate(HostName(i), other) && other == name) return false;
+  }
+  return true;
 }
 
 // Entries left without a name (no alias left) are dropped: DOS could not

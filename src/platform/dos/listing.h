@@ -182,6 +182,9 @@ class Listing {
   HostEntry& AddEntry(std::string_view name);
   // Gives the entries their 8.3 names and puts them in name order.
   void Name();
+  // Whether entry `index` shows under its own host name and no other
+  // entry's name depends on it: removing it leaves every other name as is.
+  bool NamedAloneAsItself(std::size_t index) const;
   // The entry whose 8.3 name has this template.
   std::optional<std::size_t> FindTemplate(const dosname::Template& name_template) const;
   // Puts the entries in name order; true when two share a template.

@@ -65,19 +65,29 @@ TEST_F(DescriptorsTest, ListingAfterDelete_EqualsAFreshRead) {
   tree_.File("dir/TRAZ.TRZ", "upper");
   tree_.File("dir/traz.trz", "lower!");
   tree_.File("dir/plain.pic", "p");
+  tree_.File("dir/LONGNA~1.PIC", "holds an alias");
+  tree_.File("dir/longnames.pic", "numbered after it");
   tree_.Dir("dir/sub");
-  ASSERT_EQ(Everything(dos_, "dir\\*.*").size(), 9u);  // ".", "..", seven entries
+  ASSERT_EQ(Everything(dos_, "dir\\*.*").size(), 11u);  // ".", "..", nine entries
   // Each step names an entry as the listing shows it at that moment.
   const struct {
     const char* path;
     Names expected;  // the names afterwards, in order
   } steps[] = {
       {"dir\\ALONGN~1.PIC",
-       {".", "..", "ALONGN~1.PIC", "ALONGN~2.PIC", "PLAIN.PIC", "SUB", "TRAZ.TRZ", "TRAZ~1.TRZ"}},
+       {".", "..", "ALONGN~1.PIC", "ALONGN~2.PIC", "LONGNA~1.PIC", "LONGNA~2.PIC", "PLAIN.PIC", "SUB",
+        "TRAZ.TRZ", "TRAZ~1.TRZ"}},
+      // A case twin takes the name its twin leaves.
       {"dir\\TRAZ.TRZ",
-       {".", "..", "ALONGN~1.PIC", "ALONGN~2.PIC", "PLAIN.PIC", "SUB", "TRAZ.TRZ"}},
-      {"dir\\alongn~2.pic", {".", "..", "ALONGN~1.PIC", "PLAIN.PIC", "SUB", "TRAZ.TRZ"}},
-      {"dir\\traz.trz", {".", "..", "ALONGN~1.PIC", "PLAIN.PIC", "SUB"}},
+       {".", "..", "ALONGN~1.PIC", "ALONGN~2.PIC", "LONGNA~1.PIC", "LONGNA~2.PIC", "PLAIN.PIC", "SUB",
+        "TRAZ.TRZ"}},
+      {"dir\\alongn~2.pic",
+       {".", "..", "ALONGN~1.PIC", "LONGNA~1.PIC", "LONGNA~2.PIC", "PLAIN.PIC", "SUB", "TRAZ.TRZ"}},
+      // Names showing as themselves, alone: the aliases stay as they are.
+      {"dir\\traz.trz", {".", "..", "ALONGN~1.PIC", "LONGNA~1.PIC", "LONGNA~2.PIC", "PLAIN.PIC", "SUB"}},
+      {"dir\\PLAIN.PIC", {".", "..", "ALONGN~1.PIC", "LONGNA~1.PIC", "LONGNA~2.PIC", "SUB"}},
+      // A host name shaped like an alias: the alias after it moves down.
+      {"dir\\LONGNA~1.PIC", {".", "..", "ALONGN~1.PIC", "LONGNA~1.PIC", "SUB"}},
   };
   for (const auto& step : steps) {
     ASSERT_EQ(dos_.Delete(step.path), 0) << step.path;
