@@ -1,10 +1,15 @@
 // The rules by which a listing is used again, told by stamps and clock
-// readings made up in the test: no file system, no clock.
+// readings made up in the test: no file system, no clock (but for the one
+// case that asks what the host's status keeps of a time).
 #include "platform/dos/freshness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
+
+#include "platform/dos/temp_tree.h"
 
 namespace pc::dosfs {
 namespace {
@@ -40,6 +45,22 @@ TEST(Freshness, SettleMargin_FollowsTheGranularityTheFileSystemKeeps) {
               c.changed.tv_sec * 1'000'000'000LL + c.changed.tv_nsec + c.settle_ns)
         << c.name;
   }
+}
+
+// Every file system the programs run on keeps at least milliseconds (the
+// WebAssembly build's status calls included): a directory's stamp shows the
+// fraction of its second, so a listing is trusted 25 ms after a change, not
+// the 2.5 s of a file system of whole seconds.
+TEST(Freshness, HostStatus_KeepsTheMillisecondsOfADirectorysTime) {
+  pc::testing::TempDir tree;
+  tree.Dir("plots");
+  const timespec times[2] = {At(1'000'000'000, 123'000'000), At(1'000'000'000, 456'000'000)};
+  ASSERT_EQ(utimensat(AT_FDCWD, (tree / "plots").c_str(), times, 0), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((tree / "plots").c_str(), &st), 0);
+  const DirectoryStamp stamp = StampOf(st);
+  EXPECT_EQ(stamp.modified.tv_sec, 1'000'000'000);
+  EXPECT_EQ(stamp.modified.tv_nsec, 456'000'000);
 }
 
 TEST(Freshness, ReadWithAStamp_TrustedOnlyWhenTheChangeHadSettled) {
