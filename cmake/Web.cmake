@@ -6,8 +6,8 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
 # File times to the millisecond, where emscripten's stat gives whole seconds
-# (src/web/file_times.js). Targets that ship name it in LINK_DEPENDS.
-set(PC_WEB_JS_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/../src/web/file_times.js)
+# (src/web/syscalls.js). Targets that ship name it in LINK_DEPENDS.
+set(PC_WEB_JS_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/../src/web/syscalls.js)
 add_link_options(--js-library ${PC_WEB_JS_LIBRARY})
 # Size matters more than the last per cent of speed on a page, and -O2 keeps
 # the build time of the whole tree within reason on a shared machine.

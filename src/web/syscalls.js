@@ -1,16 +1,22 @@
-// File times to the millisecond (a --js-library of every WebAssembly
-// program). Emscripten's own stat calls report whole seconds, although its
-// in-memory file system keeps milliseconds and the host's, under Node, keeps
-// more. The DOS layer must take a directory stamped in whole seconds as
-// possibly hiding a second change for 2.5 s, and reads the names of every
-// directory changed in that while once more before each use of its listing:
-// after a drop of files in the page, or a copy just before a run in Node,
-// that was most of the work of a search.
+// Emscripten's system calls, replaced where they cost the DOS layer most (a
+// --js-library of every WebAssembly program).
 //
-// These are emscripten's calls with the fraction of the second kept. Under
-// Node on the host's files (NODERAWFS), fstat asks the host about the
-// descriptor itself, as the C library does, rather than about the path it
-// was opened by, and the times are read as numbers, not built as dates.
+// File times to the millisecond. Emscripten's own stat calls report whole
+// seconds, although its in-memory file system keeps milliseconds and the
+// host's, under Node, keeps more. The DOS layer must take a directory stamped
+// in whole seconds as possibly hiding a second change for 2.5 s, and reads
+// the names of every directory changed in that while once more before each
+// use of its listing: after a drop of files in the page, or a copy just
+// before a run in Node, that was most of the work of a search. Under Node on
+// the host's files (NODERAWFS), fstat asks the host about the descriptor
+// itself, as the C library does, rather than about the path it was opened
+// by, and the times are read as numbers, not built as dates.
+//
+// Under Node on the host's files, open asks the host twice (open, then the
+// status of what it opened), where emscripten's asks a third time for the
+// kind of the path; the status serves the first fstat that follows (the DOS
+// layer checks what it opened at once). The flags are converted once for
+// each value met.
 mergeInto(LibraryManager.library, {
   // A status into `buf` (struct stat), as emscripten's own stat fills it.
   $zvPutStat: function (stat, buf) {
@@ -89,7 +95,11 @@ mergeInto(LibraryManager.library, {
       var stream = SYSCALLS.getStreamFromFD(fd);
 #if NODERAWFS
       if (stream.nfd !== undefined && !stream.stream_ops) {
-        var stat;
+        // The status open took is that of the moment: the first fstat
+        // after the open (the DOS layer's check of what it opened) has it.
+        var stat = stream.opened;
+        stream.opened = null;
+        if (stat) return zvPutStat(stat, buf);
         try {
           stat = fs.fstatSync(stream.nfd);
         } catch (e) {
@@ -112,4 +122,41 @@ mergeInto(LibraryManager.library, {
       return zvStat(nofollow ? FS.lstat : FS.stat, at, buf);
     });
   },
+#if NODERAWFS
+
+  $zvNodeFlags: {},
+  __syscall_openat__deps: ['$zvCall', '$SYSCALLS', '$FS', '$NODEFS', '$NODERAWFS', '$ERRNO_CODES',
+                           '$zvNodeFlags'],
+  __syscall_openat: function (dirfd, path, flags, varargs) {
+    return zvCall(function () {
+      SYSCALLS.varargs = varargs;
+      var at = SYSCALLS.calculateAt(dirfd, SYSCALLS.getStr(path));
+      var mode = varargs ? SYSCALLS.get() : 0;
+      var nodeFlags = zvNodeFlags[flags];
+      if (nodeFlags === undefined) nodeFlags = zvNodeFlags[flags] = NODEFS.flagsForNode(flags);
+      // Emscripten cuts each component of the path to 255 bytes.
+      var host = at.length <= 255 ? at
+                 : at.split('/').map(function (s) { return s.substr(0, 255); }).join('/');
+      var nfd, st;
+      try {
+        nfd = fs.openSync(host, nodeFlags, mode);
+        st = fs.fstatSync(nfd);
+      } catch (e) {
+        if (nfd !== undefined) fs.closeSync(nfd);
+        if (e.code) throw new FS.ErrnoError(ERRNO_CODES[e.code]);
+        throw e;
+      }
+      if ((flags & {{{ cDefine('O_DIRECTORY') }}}) && !st.isDirectory()) {
+        fs.closeSync(nfd);
+        throw new FS.ErrnoError({{{ cDefine('ENOTDIR') }}});
+      }
+      var fd = FS.nextfd(nfd);
+      FS.streams[fd] = {
+        fd: fd, nfd: nfd, position: 0, path: at, flags: flags, seekable: true, opened: st,
+        node: { id: st.ino, mode: st.mode, node_ops: NODERAWFS, path: at },
+      };
+      return fd;
+    });
+  },
+#endif
 });
