@@ -15,9 +15,11 @@ else()
 endif()
 add_compile_options(${pc_web_exceptions})
 add_link_options(${pc_web_exceptions} -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
-# File times to the millisecond, where emscripten's stat gives whole seconds
-# (src/web/syscalls.js). Targets that ship name it in LINK_DEPENDS.
-set(PC_WEB_JS_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/../src/web/syscalls.js)
+# Emscripten's system calls where they cost the DOS layer most: file times to
+# the millisecond, where emscripten's stat gives whole seconds; fewer host
+# calls under Node (src/web/syscalls.js). Every program names it in
+# LINK_DEPENDS.
+set(PC_WEB_JS_LIBRARY ${PROJECT_SOURCE_DIR}/src/web/syscalls.js)
 add_link_options(--js-library ${PC_WEB_JS_LIBRARY})
 # Size matters more than the last per cent of speed on a page, and -O2 keeps
 # the build time of the whole tree within reason on a shared machine.

@@ -18,7 +18,16 @@
 // layer checks what it opened at once). The flags are converted once for
 // each value met.
 mergeInto(LibraryManager.library, {
+  // A time of `ms` milliseconds into the seconds and nanoseconds at
+  // `sec` and `nsec` of `buf`.
+  $zvPutTime: function (buf, ms, sec, nsec) {
+    var whole = Math.floor(ms / 1000);
+    HEAP32[(buf + sec) >> 2] = whole;
+    HEAP32[(buf + nsec) >> 2] = Math.min(Math.floor((ms - whole * 1000) * 1e6), 999999999);
+  },
+
   // A status into `buf` (struct stat), as emscripten's own stat fills it.
+  $zvPutStat__deps: ['$zvPutTime'],
   $zvPutStat: function (stat, buf) {
     {{{ makeSetValue('buf', C_STRUCTS.stat.st_dev, 'stat.dev', 'i32') }}};
     {{{ makeSetValue('buf', C_STRUCTS.stat.__st_dev_padding, '0', 'i32') }}};
@@ -34,18 +43,13 @@ mergeInto(LibraryManager.library, {
     {{{ makeSetValue('buf', C_STRUCTS.stat.st_blocks, 'stat.blocks', 'i32') }}};
     // Node's status has the times as numbers too; the in-memory file
     // system's only as dates.
-    var put = function (ms, sec, nsec) {
-      var whole = Math.floor(ms / 1000);
-      HEAP32[(buf + sec) >> 2] = whole;
-      HEAP32[(buf + nsec) >> 2] = Math.round((ms - whole * 1000) * 1e6);
-    };
     var numbers = typeof stat.mtimeMs == 'number';
-    put(numbers ? stat.atimeMs : stat.atime.getTime(),
-        {{{ C_STRUCTS.stat.st_atim.tv_sec }}}, {{{ C_STRUCTS.stat.st_atim.tv_nsec }}});
-    put(numbers ? stat.mtimeMs : stat.mtime.getTime(),
-        {{{ C_STRUCTS.stat.st_mtim.tv_sec }}}, {{{ C_STRUCTS.stat.st_mtim.tv_nsec }}});
-    put(numbers ? stat.ctimeMs : stat.ctime.getTime(),
-        {{{ C_STRUCTS.stat.st_ctim.tv_sec }}}, {{{ C_STRUCTS.stat.st_ctim.tv_nsec }}});
+    zvPutTime(buf, numbers ? stat.atimeMs : stat.atime.getTime(),
+              {{{ C_STRUCTS.stat.st_atim.tv_sec }}}, {{{ C_STRUCTS.stat.st_atim.tv_nsec }}});
+    zvPutTime(buf, numbers ? stat.mtimeMs : stat.mtime.getTime(),
+              {{{ C_STRUCTS.stat.st_mtim.tv_sec }}}, {{{ C_STRUCTS.stat.st_mtim.tv_nsec }}});
+    zvPutTime(buf, numbers ? stat.ctimeMs : stat.ctime.getTime(),
+              {{{ C_STRUCTS.stat.st_ctim.tv_sec }}}, {{{ C_STRUCTS.stat.st_ctim.tv_nsec }}});
     {{{ makeSetValue('buf', C_STRUCTS.stat.st_ino, 'stat.ino', 'i64') }}};
     return 0;
   },
@@ -68,30 +72,34 @@ mergeInto(LibraryManager.library, {
 
   // As emscripten wraps its own calls: a file-system error is the call's
   // negative errno, anything else is thrown on.
-  $zvCall: function (call) {
-    try {
-      return call();
-    } catch (e) {
-      if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
-      return -e.errno;
-    }
+  $zvErrno: function (e) {
+    if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+    return -e.errno;
   },
 
-  __syscall_stat64__deps: ['$zvStat', '$zvCall', '$SYSCALLS'],
+  __syscall_stat64__deps: ['$zvStat', '$zvErrno', '$SYSCALLS'],
   __syscall_stat64: function (path, buf) {
-    return zvCall(function () { return zvStat(FS.stat, SYSCALLS.getStr(path), buf); });
+    try {
+      return zvStat(FS.stat, SYSCALLS.getStr(path), buf);
+    } catch (e) {
+      return zvErrno(e);
+    }
   },
-  __syscall_lstat64__deps: ['$zvStat', '$zvCall', '$SYSCALLS'],
+  __syscall_lstat64__deps: ['$zvStat', '$zvErrno', '$SYSCALLS'],
   __syscall_lstat64: function (path, buf) {
-    return zvCall(function () { return zvStat(FS.lstat, SYSCALLS.getStr(path), buf); });
+    try {
+      return zvStat(FS.lstat, SYSCALLS.getStr(path), buf);
+    } catch (e) {
+      return zvErrno(e);
+    }
   },
-  __syscall_fstat64__deps: ['$zvStat', '$zvPutStat', '$zvCall', '$SYSCALLS'
+  __syscall_fstat64__deps: ['$zvStat', '$zvPutStat', '$zvErrno', '$SYSCALLS'
 #if NODERAWFS
     , '$ERRNO_CODES'
 #endif
   ],
   __syscall_fstat64: function (fd, buf) {
-    return zvCall(function () {
+    try {
       var stream = SYSCALLS.getStreamFromFD(fd);
 #if NODERAWFS
       if (stream.nfd !== undefined && !stream.stream_ops) {
@@ -110,25 +118,29 @@ mergeInto(LibraryManager.library, {
       }
 #endif
       return zvStat(FS.stat, stream.path, buf);
-    });
+    } catch (e) {
+      return zvErrno(e);
+    }
   },
-  __syscall_fstatat64__deps: ['$zvStat', '$zvCall', '$SYSCALLS'],
+  __syscall_fstatat64__deps: ['$zvStat', '$zvErrno', '$SYSCALLS'],
   __syscall_fstatat64: function (dirfd, path, buf, flags) {
-    return zvCall(function () {
+    try {
       var at = SYSCALLS.getStr(path);
       var nofollow = flags & {{{ cDefine('AT_SYMLINK_NOFOLLOW') }}};
       var allowEmpty = flags & {{{ cDefine('AT_EMPTY_PATH') }}};
       at = SYSCALLS.calculateAt(dirfd, at, allowEmpty);
       return zvStat(nofollow ? FS.lstat : FS.stat, at, buf);
-    });
+    } catch (e) {
+      return zvErrno(e);
+    }
   },
 #if NODERAWFS
 
   $zvNodeFlags: {},
-  __syscall_openat__deps: ['$zvCall', '$SYSCALLS', '$FS', '$NODEFS', '$NODERAWFS', '$ERRNO_CODES',
+  __syscall_openat__deps: ['$zvErrno', '$SYSCALLS', '$FS', '$NODEFS', '$NODERAWFS', '$ERRNO_CODES',
                            '$zvNodeFlags'],
   __syscall_openat: function (dirfd, path, flags, varargs) {
-    return zvCall(function () {
+    try {
       SYSCALLS.varargs = varargs;
       var at = SYSCALLS.calculateAt(dirfd, SYSCALLS.getStr(path));
       var mode = varargs ? SYSCALLS.get() : 0;
@@ -156,7 +168,9 @@ mergeInto(LibraryManager.library, {
         node: { id: st.ino, mode: st.mode, node_ops: NODERAWFS, path: at },
       };
       return fd;
-    });
+    } catch (e) {
+      return zvErrno(e);
+    }
   },
 #endif
 });
