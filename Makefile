@@ -54,17 +54,11 @@ web-test: web
 
 # The page's figures (bench/web): page ready, key to paint, the hosted build's
 # size, and a long key script in Node under WebAssembly against the native
-# program of BUILD: the Node program built as the page is (JavaScript-based
-# exceptions), and built with WebAssembly's own exceptions in WEB_NODE_BUILD
-# (which the page cannot have: it needs ASYNCIFY).
-WEB_NODE_BUILD ?= build/web-node
+# program of BUILD.
 bench-web: web build
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS) --target zorivan
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB_NODE_BUILD) -G Ninja -DPC_WEB_WASM_EXCEPTIONS=ON >/dev/null
-	$(WEB_ENV) cmake --build $(WEB_NODE_BUILD) -j $(WEB_JOBS) --target zorivan
 	node --experimental-websocket --no-warnings bench/web/bench_page.mjs $(abspath $(WEB_DIR)) \
-	  $(abspath $(WEB_BUILD))/src/zorivan.js $(abspath $(BUILD))/src/zorivan $(abspath samples) \
-	  $(abspath $(WEB_NODE_BUILD))/src/zorivan.js
+	  $(abspath $(WEB_BUILD))/src/zorivan.js $(abspath $(BUILD))/src/zorivan $(abspath samples)
 
 # The DOS and clean-up tests (the read-ahead's worker thread above all) under
 # clang's ThreadSanitizer. Not part of `make test`: it builds the viewer once

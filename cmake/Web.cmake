@@ -4,17 +4,10 @@
 # run-time error that ends a program is an exception, and the wasm-native
 # kind (-fwasm-exceptions) does not survive ASYNCIFY's pass in emscripten 3.1.
 #
-# PC_WEB_WASM_EXCEPTIONS builds with WebAssembly's own exceptions instead: no
-# call through JavaScript for each call that may throw. The page cannot have
-# them (it needs ASYNCIFY); the Node program of the benchmark can.
-option(PC_WEB_WASM_EXCEPTIONS "WebAssembly exceptions (no ASYNCIFY: not for the page)" OFF)
-if(PC_WEB_WASM_EXCEPTIONS)
-  set(pc_web_exceptions -fwasm-exceptions)
-else()
-  set(pc_web_exceptions -fexceptions)
-endif()
-add_compile_options(${pc_web_exceptions})
-add_link_options(${pc_web_exceptions} -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
+# Only the run-time's RunProgram catches (src/CMakeLists.txt): a call
+# elsewhere needs no trampoline through JavaScript.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
 # Emscripten's system calls where they cost the DOS layer most: file times to
 # the millisecond, where emscripten's stat gives whole seconds; fewer host
 # calls under Node (src/web/syscalls.js). Every program names it in

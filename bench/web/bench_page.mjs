@@ -2,10 +2,7 @@
 // to painted picture, the hosted build's size, and a long key script in Node
 // under WebAssembly against the native program, each as a median of runs.
 //
-//   node --experimental-websocket bench_page.mjs WEB_DIR NODE_ZORIVAN_JS NATIVE_ZORIVAN SAMPLES [NODE_WASM_EH_ZORIVAN_JS]
-//
-// NODE_ZORIVAN_JS is built as the page is (JavaScript-based exceptions);
-// the optional last one with WebAssembly's own exceptions.
+//   node --experimental-websocket bench_page.mjs WEB_DIR NODE_ZORIVAN_JS NATIVE_ZORIVAN SAMPLES
 import { spawnSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
@@ -14,7 +11,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { Browser } from '../../tests/web/chromium.mjs';
 
-const [WEB, NODE_JS, NATIVE, SAMPLES, NODE_WASM_EH_JS] = process.argv.slice(2);
+const [WEB, NODE_JS, NATIVE, SAMPLES] = process.argv.slice(2);
 const ROUNDS = Number(process.env.ROUNDS || 5000);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
@@ -99,23 +96,18 @@ function keyScript() {
     const keys = join(dir, 'keys.txt');
     writeFileSync(keys, script(ROUNDS));
     const native = timeRun(NATIVE, ['.'], dir, keys);
-    const programs = [['JavaScript-based exceptions, as the page', NODE_JS]];
-    if (NODE_WASM_EH_JS) programs.push(["WebAssembly's own exceptions", NODE_WASM_EH_JS]);
-    const wasm = programs.map(([, js]) => timeRun(process.execPath, ['--no-experimental-fetch', js, '.'], dir, keys));
+    const wasm = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
     // The fixed cost of each: start, read the configuration, quit.
     writeFileSync(keys, 'q\n');
     const nativeStart = timeRun(NATIVE, ['.'], dir, keys);
-    const wasmStart = programs.map(([, js]) => timeRun(process.execPath, ['--no-experimental-fetch', js, '.'], dir, keys));
-    const nativeRounds = native.time - nativeStart.time;
-    programs.forEach(([what], i) => {
-      const same = native.out === wasm[i].out;
-      console.log(`${ROUNDS}-round key script (load, show, directory), processor time: native ${ms(native.time)}, ` +
-        `Node under WebAssembly (${what}) ${ms(wasm[i].time)}: ${(wasm[i].time / native.time).toFixed(2)}x` +
-        (same ? ' (same output)' : ' (OUTPUT DIFFERS)'));
-      const wasmRounds = wasm[i].time - wasmStart[i].time;
-      console.log(`  start and quit alone: native ${ms(nativeStart.time)}, Node ${ms(wasmStart[i].time)}; ` +
-        `the rounds alone: ${(wasmRounds / Math.max(nativeRounds, 1)).toFixed(2)}x`);
-    });
+    const wasmStart = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
+    const same = native.out === wasm.out;
+    console.log(`${ROUNDS}-round key script (load, show, directory), processor time: native ${ms(native.time)}, ` +
+      `Node under WebAssembly ${ms(wasm.time)}: ${(wasm.time / native.time).toFixed(2)}x` +
+      (same ? ' (same output)' : ' (OUTPUT DIFFERS)'));
+    const nativeRounds = native.time - nativeStart.time, wasmRounds = wasm.time - wasmStart.time;
+    console.log(`  start and quit alone: native ${ms(nativeStart.time)}, Node ${ms(wasmStart.time)}; ` +
+      `the rounds alone: ${(wasmRounds / Math.max(nativeRounds, 1)).toFixed(2)}x`);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
