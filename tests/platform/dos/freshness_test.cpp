@@ -47,10 +47,11 @@ TEST(Freshness, SettleMargin_FollowsTheGranularityTheFileSystemKeeps) {
   }
 }
 
-// Every file system the programs run on keeps at least milliseconds (the
-// WebAssembly build's status calls included): a directory's stamp shows the
-// fraction of its second, so a listing is trusted 25 ms after a change, not
-// the 2.5 s of a file system of whole seconds.
+// The status calls report the fraction of a second that the file system
+// keeps, the WebAssembly build's included (emscripten's own give whole
+// seconds): a listing of a directory on the temporary directory's file system
+// (nanoseconds natively, milliseconds in memory under WebAssembly) is trusted
+// 2 or 25 ms after a change, not the 2.5 s of a file system of whole seconds.
 TEST(Freshness, HostStatus_KeepsTheMillisecondsOfADirectorysTime) {
   pc::testing::TempDir tree;
   tree.Dir("plots");
