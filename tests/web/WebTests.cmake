@@ -24,6 +24,7 @@ function(pc_node_test_folder dir)
     PC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_options(${target} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -lnodefs.js
     -sINITIAL_MEMORY=134217728)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${PC_WEB_JS_LIBRARY})
   add_test(NAME node_${target} COMMAND node --no-experimental-fetch $<TARGET_FILE:${target}>)
   set_tests_properties(node_${target} PROPERTIES TIMEOUT 600 LABELS node)
 endfunction()

@@ -1,10 +1,15 @@
 // The rules by which a listing is used again, told by stamps and clock
-// readings made up in the test: no file system, no clock.
+// readings made up in the test: no file system, no clock (but for the one
+// case that asks what the host's status keeps of a time).
 #include "platform/dos/freshness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
+
+#include "platform/dos/temp_tree.h"
 
 namespace pc::dosfs {
 namespace {
@@ -40,6 +45,23 @@ TEST(Freshness, SettleMargin_FollowsTheGranularityTheFileSystemKeeps) {
               c.changed.tv_sec * 1'000'000'000LL + c.changed.tv_nsec + c.settle_ns)
         << c.name;
   }
+}
+
+// The status calls report the fraction of a second that the file system
+// keeps, the WebAssembly build's included (emscripten's own give whole
+// seconds): a listing of a directory on the temporary directory's file system
+// (nanoseconds natively, milliseconds in memory under WebAssembly) is trusted
+// 2 or 25 ms after a change, not the 2.5 s of a file system of whole seconds.
+TEST(Freshness, HostStatus_KeepsTheMillisecondsOfADirectorysTime) {
+  pc::testing::TempDir tree;
+  tree.Dir("plots");
+  const timespec times[2] = {At(1'000'000'000, 123'000'000), At(1'000'000'000, 456'000'000)};
+  ASSERT_EQ(utimensat(AT_FDCWD, (tree / "plots").c_str(), times, 0), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((tree / "plots").c_str(), &st), 0);
+  const DirectoryStamp stamp = StampOf(st);
+  EXPECT_EQ(stamp.modified.tv_sec, 1'000'000'000);
+  EXPECT_EQ(stamp.modified.tv_nsec, 456'000'000);
 }
 
 TEST(Freshness, ReadWithAStamp_TrustedOnlyWhenTheChangeHadSettled) {
