@@ -454,22 +454,34 @@
     return null;
   }
 
+  // The samples of ?demo: the archive in this page (zorivan.html) or in
+  // demo.js beside it; started at once, so that they are unpacked while the
+  // program compiles.
   function loadDemo() {
-    return new Promise((ok, fail) => {
-      if (window.ZorivanDemo) { ok(window.ZorivanDemo); return; }
+    const embedded = document.getElementById('zorivan-demo');
+    const text = embedded ? Promise.resolve(embedded.textContent) : new Promise((ok, fail) => {
       const s = document.createElement('script');
       s.src = 'demo.js';
       s.onload = () => ok(window.ZorivanDemo);
       s.onerror = () => fail(new Error('demo.js could not be loaded'));
       document.head.appendChild(s);
     });
+    return text.then((base64) => ZorivanStart.gunzipped(ZorivanStart.bytesOf(base64), 'application/octet-stream').arrayBuffer())
+      .then((buffer) => {
+        const bytes = new Uint8Array(buffer), view = new DataView(buffer), files = [];
+        for (let at = 0; at < bytes.length;) {
+          const nameLength = view.getUint32(at, true);
+          const name = new TextDecoder().decode(bytes.subarray(at + 4, at + 4 + nameLength));
+          at += 4 + nameLength;
+          const size = view.getUint32(at, true);
+          files.push(bytesEntry(name, bytes.subarray(at + 4, at + 4 + size)));
+          at += 4 + size;
+        }
+        return files;
+      });
   }
-  function fromBase64(text) {
-    const raw = atob(text);
-    const bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-    return bytes;
-  }
+  const demoFiles = rawParam('demo') !== null ? loadDemo() : null;
+  if (demoFiles) demoFiles.catch(() => {});  // begin() reports it
 
   async function fetchPictures(list) {
     if (!/^https?:$/.test(location.protocol)) {
@@ -499,8 +511,7 @@
     keysScript = rawParam('keys') || '';
     try {
       if (rawParam('demo') !== null) {
-        const demo = await loadDemo();
-        await addFiles(Object.entries(demo.files).map(([path, b64]) => bytesEntry(path, fromBase64(b64))));
+        await addFiles(await demoFiles);
         setStatus('The samples are on drive C:.');
         start();
         return;
@@ -553,7 +564,13 @@
     print: (text) => { $('output').textContent += text + '\n'; },
     printErr: (text) => console.warn(text),
     zorivanPage: programSide,
+    // The module ZorivanStart began to compile (index.html's first script).
+    instantiateWasm(imports, receive) {
+      ZorivanStart.wasm.then((module) => WebAssembly.instantiate(module, imports)
+        .then((instance) => receive(instance, module)))
+        .catch((err) => setStatus('The program could not be started: ' + (err.message || err), true));
+      return {};
+    },
     onRuntimeInitialized: begin,
   });
-  if (window.ZorivanWasm) window.Module.wasmBinary = fromBase64(window.ZorivanWasm);
 })();
