@@ -48,10 +48,8 @@
   const screenBox = $('screen');
   // Opaque: the browser copies the canvas to the screen without blending.
   const screenContext = canvas.getContext('2d', { alpha: false });
-  function measure(entry) {
+  function measure() {
     const dpr = window.devicePixelRatio || 1;
-    const exact = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-    if (exact) { outSize = [exact.inlineSize, exact.blockSize]; return; }
     const box = screenBox.getBoundingClientRect();
     outSize = [Math.max(1, Math.round(box.width * dpr)), Math.max(1, Math.round(box.height * dpr))];
   }
@@ -72,10 +70,13 @@
     const data = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4);
     screenContext.putImageData(new ImageData(data, w, h), 0, 0);
   }
-  new ResizeObserver((entries) => {
-    measure(entries[0]);
+  // A new size of the screen box, or of its device pixels (the page zoomed,
+  // the window moved to another screen): the picture again, scaled anew.
+  const resized = new ResizeObserver(() => {
+    measure();
     if (picture.width) show();
-  }).observe(screenBox);
+  });
+  try { resized.observe(screenBox, { box: 'device-pixel-content-box' }); } catch (err) { resized.observe(screenBox); }
 
   // The program's new picture (web_front_end.cpp).
   function paint(width, height) {

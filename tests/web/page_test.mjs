@@ -144,12 +144,12 @@ const canvasAgainstEnlarged = (page, factor) => page.eval(`(() => {
 })()`);
 
 // Resizes the page so that its screen box is `width` x `height` CSS pixels
-// at one device pixel each, and waits for the page to have drawn again.
-async function resizeScreen(page, width, height) {
+// of `scale` device pixels each, and waits for the page to have drawn again.
+async function resizeScreen(page, width, height, scale = 1) {
   for (let tries = 0; tries < 3; tries++) {
     const [w, h] = await page.eval(`(() => { const b = document.getElementById('screen');
       return [innerWidth - b.clientWidth, innerHeight - b.clientHeight]; })()`);
-    await page.send('Emulation.setDeviceMetricsOverride', { width: width + w, height: height + h, deviceScaleFactor: 1, mobile: false });
+    await page.send('Emulation.setDeviceMetricsOverride', { width: width + w, height: height + h, deviceScaleFactor: scale, mobile: false });
     await page.eval('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
     const box = await page.eval(`(() => { const b = document.getElementById('screen'); return [b.clientWidth, b.clientHeight]; })()`);
     if (box[0] === width && box[1] === height) return;
@@ -217,8 +217,11 @@ test('?demo over http: F3 puts on the canvas the pixels of the headless snap; no
   assert.equal(firstDifference(await framePixels(page), snap), null);
   assert.ok(await litCanvasPixels(page) > 10000, 'the picture is on the canvas');
   // At a whole-number scale (the screen resized for 2x), the canvas on the
-  // page is the snap with every pixel a 2 x 2 block, placed 1:1 on the screen.
+  // page is the snap with every pixel a 2 x 2 block, placed 1:1 on the
+  // screen's pixels: at one device pixel a CSS pixel, and at two.
   await resizeScreen(page, 1284, 964);
+  assert.deepEqual(await canvasAgainstEnlarged(page, 2), { size: [1280, 960], difference: null });
+  await resizeScreen(page, 642, 482, 2);
   assert.deepEqual(await canvasAgainstEnlarged(page, 2), { size: [1280, 960], difference: null });
   const fetched = requests.filter((u) => !u.startsWith('data:') && !u.startsWith('blob:'))
     .map((u) => u.replace(origin, '').replace(/\?.*$/, '')).sort();
