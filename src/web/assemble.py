@@ -4,14 +4,15 @@ a web server, demo.js with the samples for ?demo, and zorivan.html, one file
 that holds everything (the program, the page and the samples) and opens from
 disk, where a browser refuses to fetch a separate .wasm.
 
-Bytes in a page are gzip-compressed and base64, in a <script> element of a
-type the browser does not run (read as text, not parsed as JavaScript); the
-page decompresses them with the browser's DecompressionStream. The samples
-are one archive: for each file, its name's length (4 bytes, little-endian),
+Bytes in a page are base64 in a <script> element of a type the browser does
+not run (read as text, never parsed as JavaScript), which the page decodes
+at once (Uint8Array.fromBase64). (Compressed, they would make the page
+smaller but slower to start: a browser decompresses on its main thread,
+between the page's other work, and the compilation waits for it.) The
+samples are one archive: for each file, its name's length (4 bytes, little-endian),
 its name (UTF-8), its size (4 bytes) and its bytes."""
 import argparse
 import base64
-import gzip
 import pathlib
 import shutil
 import struct
@@ -23,7 +24,7 @@ def inline(text):
 
 
 def packed(data):
-    return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode()
+    return base64.b64encode(data).decode()
 
 
 def data_element(element_id, data):

@@ -456,8 +456,7 @@
   }
 
   // The samples of ?demo: the archive in this page (zorivan.html) or in
-  // demo.js beside it; started at once, so that they are unpacked while the
-  // program compiles.
+  // demo.js beside it; read at once, while the program compiles.
   function loadDemo() {
     const embedded = document.getElementById('zorivan-demo');
     const text = embedded ? Promise.resolve(embedded.textContent) : new Promise((ok, fail) => {
@@ -467,19 +466,19 @@
       s.onerror = () => fail(new Error('demo.js could not be loaded'));
       document.head.appendChild(s);
     });
-    return text.then((base64) => ZorivanStart.gunzipped(ZorivanStart.bytesOf(base64), 'application/octet-stream').arrayBuffer())
-      .then((buffer) => {
-        const bytes = new Uint8Array(buffer), view = new DataView(buffer), files = [];
-        for (let at = 0; at < bytes.length;) {
-          const nameLength = view.getUint32(at, true);
-          const name = new TextDecoder().decode(bytes.subarray(at + 4, at + 4 + nameLength));
-          at += 4 + nameLength;
-          const size = view.getUint32(at, true);
-          files.push(bytesEntry(name, bytes.subarray(at + 4, at + 4 + size)));
-          at += 4 + size;
-        }
-        return files;
-      });
+    return text.then((base64) => {
+      const bytes = ZorivanStart.bytesOf(base64), files = [];
+      const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      for (let at = 0; at < bytes.length;) {
+        const nameLength = view.getUint32(at, true);
+        const name = new TextDecoder().decode(bytes.subarray(at + 4, at + 4 + nameLength));
+        at += 4 + nameLength;
+        const size = view.getUint32(at, true);
+        files.push(bytesEntry(name, bytes.subarray(at + 4, at + 4 + size)));
+        at += 4 + size;
+      }
+      return files;
+    });
   }
   const demoFiles = rawParam('demo') !== null ? loadDemo() : null;
   if (demoFiles) demoFiles.catch(() => {});  // begin() reports it
