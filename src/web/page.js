@@ -21,8 +21,9 @@
   let userEnviron = null;  // bytes of an environ.par the user gave
   let lastExitCode = null;
 
-  // The picture on the canvas: its size and aspect, where it sits on the
-  // screen, and when the last key came and the last picture went in.
+  // The program's last picture (its size; 0 before the first), the screen
+  // box it is scaled for, and when the last key came and the last picture
+  // went in.
   let picture = { width: 0, height: 0 };
   let outSize = null;  // the screen box in device pixels, once known
   // keyAt: the time stamp of a key-down (or key-bar click) the program has
@@ -139,7 +140,7 @@
   function settle() {
     const ready = reading === 0 &&
       (state === 'running' ? waitingForKey : state !== 'loading');
-    if (!ready) return;  // a paint still to come calls settle again
+    if (!ready) return;  // the program's next wait for a key calls settle again
     const w = waiters;
     waiters = [];
     for (const resolve of w) resolve(state);
