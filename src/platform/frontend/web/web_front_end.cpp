@@ -174,9 +174,11 @@ class WebFrontEnd final : public FrontEnd {
     return wake_ms;
   }
 
-  Frame Render(const Machine& machine, bool cursor_on) const {
+  // The screen as a frame; the text screen is drawn into the spare frame's
+  // buffer (a blink or a key's answer needs no new one).
+  Frame Render(const Machine& machine, bool cursor_on) {
     if (machine.adapter.mode() != VideoMode::kText) return machine.adapter.Render();
-    Frame frame;
+    Frame frame = std::move(spare_);
     raster::DrawTextScreen(machine.screen, font_, cursor_on, frame);
     return frame;
   }
@@ -194,10 +196,12 @@ class WebFrontEnd final : public FrontEnd {
     if (painted_ && frame.width == shown.width && frame.height == shown.height &&
         frame.aspect_x == shown.aspect_x && frame.aspect_y == shown.aspect_y &&
         frame.rgb == shown.rgb) {
+      spare_ = std::move(frame);
       return;
     }
     painted_ = true;
-    shown = std::move(frame);
+    std::swap(shown, frame);
+    spare_ = std::move(frame);
     zv_paint(shown.width, shown.height);
   }
 
@@ -223,6 +227,7 @@ class WebFrontEnd final : public FrontEnd {
   bool dirty_ = true;
   bool shown_cursor_on_ = false;
   bool painted_ = false;
+  Frame spare_;  // a frame's buffer to draw the next text screen into
 };
 
 }  // namespace
