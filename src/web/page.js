@@ -565,11 +565,23 @@
     print: (text) => { $('output').textContent += text + '\n'; },
     printErr: (text) => console.warn(text),
     zorivanPage: programSide,
-    // The module ZorivanStart began to compile (index.html's first script).
+    // The module ZorivanStart began to compile (index.html's first script),
+    // instantiated at once when it is compiled by now: the runtime then
+    // starts within the runtime's script, before the page's first layout
+    // and paint; else as soon as it is.
     instantiateWasm(imports, receive) {
-      ZorivanStart.wasm.then((module) => WebAssembly.instantiate(module, imports)
-        .then((instance) => receive(instance, module)))
-        .catch((err) => setStatus('The program could not be started: ' + (err.message || err), true));
+      const instantiate = (module) => {
+        let instance;
+        try {
+          instance = new WebAssembly.Instance(module, imports);
+        } catch (err) {  // a browser that instantiates large modules only asynchronously
+          return WebAssembly.instantiate(module, imports).then((i) => receive(i, module));
+        }
+        receive(instance, module);
+      };
+      const failed = (err) => setStatus('The program could not be started: ' + (err.message || err), true);
+      if (ZorivanStart.module) instantiate(ZorivanStart.module);
+      else ZorivanStart.wasm.then(instantiate).catch(failed);
       return {};
     },
     onRuntimeInitialized: begin,
