@@ -79,19 +79,18 @@ async function pageFigures() {
     browser.listeners.splice(browser.listeners.indexOf(collect), 1);
     const begun = new Map(), presses = [];
     for (const e of events.filter((x) => x.name === 'EventLatency').sort((a, b) => a.ts - b.ts)) {
-      if (e.ph === 'b') begun.set(e.id2?.local ?? e.id, e);
-      else if (e.ph === 'e' && begun.has(e.id2?.local ?? e.id)) {
-        const b = begun.get(e.id2?.local ?? e.id);
+      const id = e.id2?.local ?? e.id;
+      if (e.ph === 'b') begun.set(id, e);
+      else if (e.ph === 'e' && begun.has(id)) {
+        const b = begun.get(id);
+        begun.delete(id);
         if (b.args?.event_latency?.event_type === 'KEY_PRESSED') presses.push((e.ts - b.ts) / 1000);
       }
     }
-    const shownPictures = presses.filter((_, i) => i % 2 === 0), shownTexts = presses.filter((_, i) => i % 2 === 1);
-    if (presses.length === 2 * 20) {
-      console.log(`key to the frame on the screen (Chromium's EventLatency): F3 median ${ms(median(shownPictures))}, ` +
-        `90% ${ms(pct(shownPictures, 0.9))}; Esc median ${ms(median(shownTexts))}, 90% ${ms(pct(shownTexts, 0.9))}`);
-    } else {
-      console.log(`key to the frame on the screen: the trace held ${presses.length} of 40 key presses; no figure`);
-    }
+    // (Both keys together: a trace may hold a press more, which would put
+    // the two kinds out of step.)
+    console.log(`key to the frame on the screen (Chromium's EventLatency, F3 and Esc together): ` +
+      `median ${ms(median(presses))}, 90% ${ms(pct(presses, 0.9))} (${presses.length} key presses)`);
   } finally {
     await browser.close();
   }
