@@ -46,8 +46,11 @@ std::vector<Tap> AxisTaps(int size, int length, int factor, bool linear) {
     if (tap.first != tap.second) {
       tap.weight = static_cast<std::uint32_t>(std::lround((at - before) * kOne));
     }
+    if (tap.weight == kOne) {
+      tap.first = tap.second;
+      tap.weight = 0;
+    }
     if (tap.weight == 0) tap.second = tap.first;
-    if (tap.weight == kOne) tap.first = tap.second, tap.weight = 0;
   }
   return taps;
 }
