@@ -1,5 +1,6 @@
 // The page's figures (make bench-web; not a test): page ready from disk, key
-// to painted picture, the hosted build's size, and a long key script in Node
+// to the picture in the canvas and to the frame on the screen, the hosted
+// build's size, and a long key script in Node
 // under WebAssembly against the native program, each as a median of runs.
 //
 //   node --experimental-websocket bench_page.mjs WEB_DIR NODE_ZORIVAN_JS NATIVE_ZORIVAN SAMPLES
@@ -21,7 +22,9 @@ async function pageFigures() {
   const browser = await Browser.launch();
   try {
     const url = pathToFileURL(join(WEB, 'zorivan.html')).href + '?demo';
-    // Page ready: from the start of navigation to the home screen on the canvas.
+    // Page ready: from the start of navigation to the home screen's pixels in
+    // the canvas (the browser shows them at its next refresh); the runtime's
+    // start: to the program compiled, instantiated and its runtime started.
     const ready = [], runtime = [];
     for (let i = 0; i < 11; i++) {
       const page = await browser.newPage();
@@ -35,20 +38,59 @@ async function pageFigures() {
       `min ${ms(Math.min(...ready))}, max ${ms(Math.max(...ready))}; of which the runtime's start ` +
       `(program compiled and instantiated) median ${ms(median(runtime))}`);
 
-    // Key to paint: a key-down event to its picture on the canvas.
+    // Key to paint, two ways, F3 (a VGA picture) and Esc (the home screen)
+    // in turn, each key once the program waits again with its picture on
+    // the canvas. (1) The page's own figure: from the key-down event's time
+    // stamp (when the browser took the key) to the last picture the program
+    // painted for it in the canvas. (2) What a person sees: Chromium's own
+    // input-to-screen latency (EventLatency in a trace), from the key event
+    // to the presentation of the frame that shows the picture; it includes
+    // the wait for the screen's next refresh and the browser's composing.
+    const keys = [['F3', 'F3', 114], ['Escape', 'Escape', 27]];
     const page = await browser.newPage();
     await page.goto(url);
     await page.eval('zorivanPage.settled()');
     for (let i = 0; i < 40; i++) {
-      for (const [key, code, kc] of [['F3', 'F3', 114], ['Escape', 'Escape', 27]]) {
+      for (const [key, code, kc] of keys) {
         await page.key(key, code, kc);
         await page.eval('zorivanPage.settled()');
       }
     }
     const k = await page.eval('zorivanPage.timing().keyToPaint');
     const pictures = k.filter((_, i) => i % 2 === 0), texts = k.filter((_, i) => i % 2 === 1);
-    console.log(`key to paint: F3 (VGA picture) median ${ms(median(pictures))}, 90% ${ms(pct(pictures, 0.9))}; ` +
+    console.log(`key to picture in the canvas: F3 (VGA picture) median ${ms(median(pictures))}, 90% ${ms(pct(pictures, 0.9))}; ` +
       `Esc (home screen) median ${ms(median(texts))}, 90% ${ms(pct(texts, 0.9))} (${k.length} keys)`);
+
+    const events = [];
+    const collect = (m) => { if (m.method === 'Tracing.dataCollected') events.push(...m.params.value); };
+    browser.listeners.push(collect);
+    const complete = browser.event('Tracing.tracingComplete');
+    await browser.send('Tracing.start', { traceConfig: { includedCategories: ['input', 'benchmark'] }, transferMode: 'ReportEvents' });
+    for (let i = 0; i < 20; i++) {
+      for (const [key, code, kc] of keys) {
+        await page.key(key, code, kc);
+        await page.eval('zorivanPage.settled()');
+        // Past the frame that shows it, before the next key.
+        await page.eval('new Promise((resolve) => setTimeout(resolve, 50))');
+      }
+    }
+    await browser.send('Tracing.end');
+    await complete;
+    browser.listeners.splice(browser.listeners.indexOf(collect), 1);
+    const begun = new Map(), presses = [];
+    for (const e of events.filter((x) => x.name === 'EventLatency').sort((a, b) => a.ts - b.ts)) {
+      const id = e.id2?.local ?? e.id;
+      if (e.ph === 'b') begun.set(id, e);
+      else if (e.ph === 'e' && begun.has(id)) {
+        const b = begun.get(id);
+        begun.delete(id);
+        if (b.args?.event_latency?.event_type === 'KEY_PRESSED') presses.push((e.ts - b.ts) / 1000);
+      }
+    }
+    // (Both keys together: a trace may hold a press more, which would put
+    // the two kinds out of step.)
+    console.log(`key to the frame on the screen (Chromium's EventLatency, F3 and Esc together): ` +
+      `median ${ms(median(presses))}, 90% ${ms(pct(presses, 0.9))} (${presses.length} key presses)`);
   } finally {
     await browser.close();
   }

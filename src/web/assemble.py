@@ -2,17 +2,33 @@
 """Puts the page together: index.html beside zorivan.js and zorivan.wasm for
 a web server, demo.js with the samples for ?demo, and zorivan.html, one file
 that holds everything (the program, the page and the samples) and opens from
-disk, where a browser refuses to fetch a separate .wasm."""
+disk, where a browser refuses to fetch a separate .wasm.
+
+Bytes in a page are base64 in a <script> element of a type the browser does
+not run (read as text, never parsed as JavaScript), which the page decodes
+at once (Uint8Array.fromBase64). (Compressed, they would make the page
+smaller but slower to start: a browser decompresses on its main thread,
+between the page's other work, and the compilation waits for it.) The
+samples are one archive: for each file, its name's length (4 bytes, little-endian),
+its name (UTF-8), its size (4 bytes) and its bytes."""
 import argparse
 import base64
-import json
 import pathlib
 import shutil
+import struct
 
 
 def inline(text):
     # Inside <script>, only "</script" could end the element early.
     return text.replace('</script', '<\\/script')
+
+
+def packed(data):
+    return base64.b64encode(data).decode()
+
+
+def data_element(element_id, data):
+    return '<script type="application/octet-stream" id="' + element_id + '">' + packed(data) + '</script>\n'
 
 
 def main():
@@ -36,18 +52,20 @@ def main():
     wasm = pathlib.Path(a.wasm).read_bytes()
 
     samples = pathlib.Path(a.samples)
-    files = {}
+    archive = bytearray()
     for f in sorted(samples.rglob('*')):
         if f.is_file() and f.suffix.lower() != '.md':
-            files[f.relative_to(samples).as_posix()] = base64.b64encode(f.read_bytes()).decode()
-    demo_js = 'window.ZorivanDemo = ' + json.dumps({'files': files}, indent=0) + ';\n'
+            name = f.relative_to(samples).as_posix().encode()
+            data = f.read_bytes()
+            archive += struct.pack('<I', len(name)) + name + struct.pack('<I', len(data)) + data
+    demo_js = 'window.ZorivanDemo = "' + packed(bytes(archive)) + '";\n'
 
-    hosted = template.replace(
+    hosted = template.replace('@WASM@\n', '').replace(
         '@SCRIPTS@', '<script>\n' + inline(page_js) + '</script>\n<script src="zorivan.js"></script>')
-    single = template.replace(
+    # The program's bytes first: its compilation starts before the rest is read.
+    single = template.replace('@WASM@\n', data_element('zorivan-wasm', wasm)).replace(
         '@SCRIPTS@',
-        '<script>\n' + inline(demo_js) + '</script>\n'
-        '<script>window.ZorivanWasm = "' + base64.b64encode(wasm).decode() + '";</script>\n'
+        data_element('zorivan-demo', bytes(archive)) +
         '<script>\n' + inline(page_js) + '</script>\n'
         '<script>\n' + inline(program_js) + '</script>')
 

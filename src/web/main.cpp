@@ -6,6 +6,7 @@
 // each wait and its promise settles when the program ends.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "platform/frontend/raster/geometry.h"
 #include "platform/frontend/raster/key_rules.h"
 #include "platform/frontend/raster/psf_font.h"
+#include "platform/frontend/raster/sharp_scale.h"
 #include "platform/frontend/web/web_keys.h"
 #include "platform/machine/machine.h"
 #include "viewer/shell/startup.h"
@@ -82,6 +84,11 @@ std::optional<std::vector<pc::raster::PcKey>> KeysOf(const char* name) {
   }
   return keys;
 }
+
+// The canvas's pixels (zorivan_show) and the picture at one pixel per
+// adapter pixel (zorivan_shown_picture), RGBA.
+std::vector<std::uint8_t> g_placed;
+std::vector<std::uint8_t> g_picture;
 
 }  // namespace
 
@@ -172,24 +179,43 @@ EMSCRIPTEN_KEEPALIVE char* zorivan_buffer() {
 // Ends the running program its own way (Ctrl-Break at every wait).
 EMSCRIPTEN_KEEPALIVE void zorivan_end() { g_inbox.end_requested = true; }
 
-// How a `width` x `height` picture of aspect `aspect_x`:`aspect_y` is scaled
-// into an output of `out_width` x `out_height` pixels (raster::SharpScaling):
-// seven ints, the place (x, y, width, height), the whole-number prescale of
-// each axis, and 1 when the prescaled picture is then filtered linearly;
-// valid until the next call.
-EMSCRIPTEN_KEEPALIVE const int* zorivan_scaling(int width, int height, int aspect_x, int aspect_y,
-                                                int out_width, int out_height) {
-  static int result[7];
-  const pc::raster::Scaling s =
-      pc::raster::SharpScaling(pc::raster::Size{width, height}, aspect_x, aspect_y,
-                               pc::raster::Size{out_width, out_height});
-  result[0] = s.place.x;
-  result[1] = s.place.y;
-  result[2] = s.place.width;
-  result[3] = s.place.height;
-  result[4] = s.factor_x;
-  result[5] = s.factor_y;
-  result[6] = s.linear ? 1 : 0;
+// The picture on the page's canvas (web::ShownFrame) sharp-scaled into an
+// output of `out_width` x `out_height` pixels (raster::SharpScaling,
+// raster::SharpScale): five ints, the picture's place in the output (x, y,
+// width, height) and where its RGBA pixels are; valid until the next call.
+// The place is empty when there is nothing to show.
+EMSCRIPTEN_KEEPALIVE const int* zorivan_show(int out_width, int out_height) {
+  static int result[5];
+  const pc::Frame& frame = pc::web::ShownFrame();
+  const pc::raster::Scaling scaling =
+      pc::raster::SharpScaling(pc::raster::Size{frame.width, frame.height}, frame.aspect_x,
+                               frame.aspect_y, pc::raster::Size{out_width, out_height});
+  const pc::raster::Rect& place = scaling.place;
+  g_placed.resize(static_cast<std::size_t>(place.width) * place.height * 4);
+  pc::raster::SharpScale(frame, scaling, g_placed.data());
+  result[0] = place.x;
+  result[1] = place.y;
+  result[2] = place.width;
+  result[3] = place.height;
+  result[4] = static_cast<int>(reinterpret_cast<std::uintptr_t>(g_placed.data()));
+  return result;
+}
+
+// The picture on the page's canvas at one pixel per adapter pixel (Save
+// PNG): three ints, its width and height (0 before the first picture) and
+// where its RGBA pixels are; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const int* zorivan_shown_picture() {
+  static int result[3];
+  const pc::Frame& frame = pc::web::ShownFrame();
+  const std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
+  g_picture.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::copy_n(&frame.rgb[i * 3], 3, &g_picture[i * 4]);
+    g_picture[i * 4 + 3] = 255;
+  }
+  result[0] = frame.width;
+  result[1] = frame.height;
+  result[2] = static_cast<int>(reinterpret_cast<std::uintptr_t>(g_picture.data()));
   return result;
 }
 

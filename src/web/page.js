@@ -21,14 +21,15 @@
   let userEnviron = null;  // bytes of an environ.par the user gave
   let lastExitCode = null;
 
-  // The picture at one pixel per adapter pixel (Save PNG and the canvas both
-  // come from it) and the geometry of the last paint.
-  const frameCanvas = document.createElement('canvas');
-  const prescaleCanvas = document.createElement('canvas');
-  let frameAspect = [4, 3];
-  let paintPending = false;
-  let lastPaint = { width: 0, height: 0 };
-  const timing = { keyAt: 0, keyToPaint: [], firstPaintAt: 0, runtimeAt: 0 };
+  // The program's last picture (its size; 0 before the first), the screen
+  // box it is scaled for, and when the last key came and the last picture
+  // went in.
+  let picture = { width: 0, height: 0 };
+  let outSize = null;  // the screen box in device pixels, once known
+  // keyAt: the time stamp of a key-down (or key-bar click) the program has
+  // not yet answered; paintedAt: when the last picture went into the canvas;
+  // keyToPaint: from each key to the last picture the program painted for it.
+  const timing = { keyAt: 0, paintedAt: 0, keyToPaint: [], firstPaintAt: 0, runtimeAt: 0 };
 
   function setStatus(text, isError) {
     statusLine.textContent = text;
@@ -39,61 +40,81 @@
   function showMemory() { $('memory').textContent = 'C: ' + mib(driveBytes) + ' of ' + mib(MAX_BYTES); }
 
   // ---- the canvas ------------------------------------------------------
-  // Sharp scaling: the picture is first enlarged by whole numbers on each
-  // axis (every adapter pixel the same block of pixels), then smoothed the
-  // rest of the way, so that one-pixel lines stay even at any page size.
-  function blit() {
-    paintPending = false;
-    lastBlitAt = performance.now();
+  // The canvas has the picture's place on the screen, in device pixels, and
+  // the program fills it with the picture sharp-scaled (whole-number
+  // enlargement, then linear filtering; raster/sharp_scale.h), so that
+  // one-pixel lines stay even at any page size and the browser only copies
+  // the canvas to the screen. A picture costs one scaling in the program and
+  // one copy into the canvas.
+  const screenBox = $('screen');
+  // Opaque: the browser copies the canvas to the screen without blending.
+  const screenContext = canvas.getContext('2d', { alpha: false });
+  function measure() {
     const dpr = window.devicePixelRatio || 1;
-    const box = canvas.getBoundingClientRect();
-    const outW = Math.max(1, Math.round(box.width * dpr));
-    const outH = Math.max(1, Math.round(box.height * dpr));
-    if (canvas.width !== outW || canvas.height !== outH) { canvas.width = outW; canvas.height = outH; }
-    const ctx = canvas.getContext('2d');
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, outW, outH);
-    if (!frameCanvas.width) return;
-    const r = Module.scaling(frameCanvas.width, frameCanvas.height, frameAspect[0], frameAspect[1], outW, outH);
-    let source = frameCanvas;
-    if (r.linear && (r.factorX > 1 || r.factorY > 1)) {
-      prescaleCanvas.width = frameCanvas.width * r.factorX;
-      prescaleCanvas.height = frameCanvas.height * r.factorY;
-      const p = prescaleCanvas.getContext('2d');
-      p.imageSmoothingEnabled = false;
-      p.drawImage(frameCanvas, 0, 0, prescaleCanvas.width, prescaleCanvas.height);
-      source = prescaleCanvas;
-    }
-    ctx.imageSmoothingEnabled = r.linear;
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(source, r.x, r.y, r.width, r.height);
-    lastPaint = { width: frameCanvas.width, height: frameCanvas.height };
-    if (timing.keyAt) { timing.keyToPaint.push(performance.now() - timing.keyAt); timing.keyAt = 0; }
-    if (!timing.firstPaintAt) timing.firstPaintAt = performance.now();
+    const box = screenBox.getBoundingClientRect();
+    outSize = [Math.max(1, Math.round(box.width * dpr)), Math.max(1, Math.round(box.height * dpr))];
+  }
+  // Puts the program's picture on the canvas, scaled for the screen box.
+  function show() {
+    if (!outSize) measure();
+    const at = Module._zorivan_show(outSize[0], outSize[1]) >> 2;
+    const [x, y, w, h, pixels] = Module.HEAP32.subarray(at, at + 5);
+    if (!w || !h) return;
+    if (canvas.width !== w || canvas.height !== h) { canvas.width = w; canvas.height = h; }
+    const dpr = window.devicePixelRatio || 1;
+    const place = [x / dpr + 'px', y / dpr + 'px', w / dpr + 'px', h / dpr + 'px'];
+    const style = canvas.style;
+    if (style.left !== place[0]) style.left = place[0];
+    if (style.top !== place[1]) style.top = place[1];
+    if (style.width !== place[2]) style.width = place[2];
+    if (style.height !== place[3]) style.height = place[3];
+    const data = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4);
+    screenContext.putImageData(new ImageData(data, w, h), 0, 0);
+  }
+  // A new size of the screen box, or of its device pixels (the page zoomed,
+  // the window moved to another screen): the picture again, scaled anew.
+  const resized = new ResizeObserver(() => {
+    measure();
+    if (picture.width) show();
+  });
+  try { resized.observe(screenBox, { box: 'device-pixel-content-box' }); } catch (err) { resized.observe(screenBox); }
+
+  // The program's new picture (web_front_end.cpp).
+  function paint(width, height) {
+    show();
+    if (!picture.width) $('hint').style.display = 'none';
+    picture = { width, height };
+    timing.paintedAt = performance.now();
+    if (!timing.firstPaintAt) timing.firstPaintAt = timing.paintedAt;
     const p = paintWaiters;
     paintWaiters = [];
-    for (const resolve of p) resolve(lastPaint);
-    settle();
+    for (const resolve of p) resolve(picture);
   }
-  // A picture goes to the canvas at once when none went in the last frame
-  // (a key's answer is not held back), else at the next refresh, so that a
-  // movie that draws faster than the screen shows every refresh's last one.
-  let lastBlitAt = -1e9;
-  function schedulePaint() {
-    if (paintPending) return;
-    if (performance.now() - lastBlitAt >= 15) { blit(); return; }
-    paintPending = true;
-    requestAnimationFrame(blit);
-  }
-  window.addEventListener('resize', () => requestAnimationFrame(blit));
 
-  function imageFrom(ptr, width, height) {
-    return new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, width * height * 4).slice(), width, height);
+  // The program rests: its answer to the last key is on the canvas.
+  function answered() {
+    if (timing.keyAt && timing.paintedAt > timing.keyAt) timing.keyToPaint.push(timing.paintedAt - timing.keyAt);
+    timing.keyAt = 0;
+  }
+
+  // The last picture at one pixel per adapter pixel (Save PNG, the tests).
+  function pictureData() {
+    const at = Module._zorivan_shown_picture() >> 2;
+    const [width, height, pixels] = Module.HEAP32.subarray(at, at + 3);
+    if (!width) return null;
+    return new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, width * height * 4).slice(), width, height);
+  }
+  function canvasOf(image) {
+    const c = document.createElement('canvas');
+    c.width = image.width; c.height = image.height;
+    c.getContext('2d').putImageData(image, 0, 0);
+    return c;
   }
 
   function savePng(name) {
-    if (!frameCanvas.width) { setStatus('There is no picture to save yet.', true); return; }
-    frameCanvas.toBlob((blob) => download(blob, name || 'zorivan.png'), 'image/png');
+    const image = pictureData();
+    if (!image) { setStatus('There is no picture to save yet.', true); return; }
+    canvasOf(image).toBlob((blob) => download(blob, name || 'zorivan.png'), 'image/png');
   }
   function download(blob, name) {
     const a = document.createElement('a');
@@ -118,8 +139,8 @@
   let waiters = [];
   function settle() {
     const ready = reading === 0 &&
-      (state === 'running' ? waitingForKey && !paintPending : state !== 'loading');
-    if (!ready) return;  // a paint still to come calls settle again
+      (state === 'running' ? waitingForKey : state !== 'loading');
+    if (!ready) return;  // the program's next wait for a key calls settle again
     const w = waiters;
     waiters = [];
     for (const resolve of w) resolve(state);
@@ -133,16 +154,11 @@
 
   // The program's side of the page, called from web_front_end.cpp.
   const programSide = {
-    paint(ptr, width, height, ax, ay) {
-      if (frameCanvas.width !== width || frameCanvas.height !== height) {
-        frameCanvas.width = width; frameCanvas.height = height;
-      }
-      frameCanvas.getContext('2d').putImageData(imageFrom(ptr, width, height), 0, 0);
-      frameAspect = [ax, ay];
-      $('hint').style.display = 'none';
-      schedulePaint();
-    },
+    paint,
     wait(timeoutMs, forKey, resolve) {
+      // The program rests, its answer to the last key on the canvas (a
+      // timeout of 0 is a pause of a program at work).
+      if (timeoutMs !== 0) answered();
       wakeUp = resolve;
       if (forKey && !waitingForKey) { waitingForKey = true; settle(); }
       if (timeoutMs === 0) channel.port2.postMessage(0);
@@ -154,10 +170,8 @@
       setTimeout(() => s.classList.remove('bell'), 120);
     },
     snap(name, ptr, width, height) {
-      const c = document.createElement('canvas');
-      c.width = width; c.height = height;
-      c.getContext('2d').putImageData(imageFrom(ptr, width, height), 0, 0);
-      c.toBlob((blob) => download(blob, name.split(/[\\/]/).pop()), 'image/png');
+      const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, width * height * 4);
+      canvasOf(new ImageData(pixels, width, height)).toBlob((blob) => download(blob, name.split(/[\\/]/).pop()), 'image/png');
     },
   };
 
@@ -174,18 +188,18 @@
     return at;
   }
 
-  function sendKey(name) {
+  function sendKey(name, at) {
     if (state !== 'running') return false;
     waitingForKey = false;
-    timing.keyAt = performance.now();
+    timing.keyAt = at;
     const ok = Module._zorivan_key(cString(name)) === 0;
     wake();
     return ok;
   }
-  function sendChar(text) {
+  function sendChar(text, at) {
     if (state !== 'running') return;
     waitingForKey = false;
-    timing.keyAt = performance.now();
+    timing.keyAt = at;
     Module._zorivan_keydown(cString(''), 0, cString(text, 512));
     wake();
   }
@@ -201,7 +215,7 @@
     const flags = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
       (e.altKey && leftAltDown ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0) | (e.repeat ? 32 : 0);
     const text = [...e.key].length === 1 ? e.key : '';
-    timing.keyAt = performance.now();
+    timing.keyAt = e.timeStamp;
     waitingForKey = false;
     const result = Module._zorivan_keydown(cString(e.code), flags, cString(text, 512));
     if (result & 1) e.preventDefault();
@@ -220,11 +234,11 @@
       b.setAttribute('aria-pressed', String(latched[b.dataset.mod]));
       return;
     }
-    if (b.dataset.char) { sendChar(b.dataset.char); }
+    if (b.dataset.char) { sendChar(b.dataset.char, e.timeStamp); }
     else {
       let name = b.dataset.key;
       if (/^F/.test(name)) name = (latched.Alt ? 'Alt-' : latched.Ctrl ? 'Ctrl-' : '') + name;
-      sendKey(name);
+      sendKey(name, e.timeStamp);
     }
     for (const m of Object.keys(latched)) {
       latched[m] = false;
@@ -350,7 +364,6 @@
     });
   }
 
-  const screenBox = $('screen');
   screenBox.addEventListener('dragover', (e) => { e.preventDefault(); screenBox.classList.add('drop'); });
   screenBox.addEventListener('dragleave', () => screenBox.classList.remove('drop'));
   screenBox.addEventListener('drop', async (e) => {
@@ -418,6 +431,7 @@
   function ended(code, err) {
     state = 'ended';
     waitingForKey = false;
+    timing.keyAt = 0;
     lastExitCode = code;
     document.body.dataset.exitCode = String(code);
     $('start').textContent = 'Start';
@@ -442,22 +456,33 @@
     return null;
   }
 
+  // The samples of ?demo: the archive in this page (zorivan.html) or in
+  // demo.js beside it; read at once, while the program compiles.
   function loadDemo() {
-    return new Promise((ok, fail) => {
-      if (window.ZorivanDemo) { ok(window.ZorivanDemo); return; }
+    const embedded = document.getElementById('zorivan-demo');
+    const text = embedded ? Promise.resolve(embedded.textContent) : new Promise((ok, fail) => {
       const s = document.createElement('script');
       s.src = 'demo.js';
       s.onload = () => ok(window.ZorivanDemo);
       s.onerror = () => fail(new Error('demo.js could not be loaded'));
       document.head.appendChild(s);
     });
+    return text.then((base64) => {
+      const bytes = ZorivanStart.bytesOf(base64), files = [];
+      const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      for (let at = 0; at < bytes.length;) {
+        const nameLength = view.getUint32(at, true);
+        const name = new TextDecoder().decode(bytes.subarray(at + 4, at + 4 + nameLength));
+        at += 4 + nameLength;
+        const size = view.getUint32(at, true);
+        files.push(bytesEntry(name, bytes.subarray(at + 4, at + 4 + size)));
+        at += 4 + size;
+      }
+      return files;
+    });
   }
-  function fromBase64(text) {
-    const raw = atob(text);
-    const bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-    return bytes;
-  }
+  const demoFiles = rawParam('demo') !== null ? loadDemo() : null;
+  if (demoFiles) demoFiles.catch(() => {});  // begin() reports it
 
   async function fetchPictures(list) {
     if (!/^https?:$/.test(location.protocol)) {
@@ -487,8 +512,7 @@
     keysScript = rawParam('keys') || '';
     try {
       if (rawParam('demo') !== null) {
-        const demo = await loadDemo();
-        await addFiles(Object.entries(demo.files).map(([path, b64]) => bytesEntry(path, fromBase64(b64))));
+        await addFiles(await demoFiles);
         setStatus('The samples are on drive C:.');
         start();
         return;
@@ -515,17 +539,18 @@
     exitCode: () => lastExitCode,
     status: () => statusLine.textContent,
     output: () => $('output').textContent,
+    // The picture on the canvas at one pixel per adapter pixel (Save PNG's).
     framePixels() {
-      if (!frameCanvas.width) return null;
-      const d = frameCanvas.getContext('2d').getImageData(0, 0, frameCanvas.width, frameCanvas.height);
+      const d = pictureData();
+      if (!d) return null;
       let s = '';
       for (let i = 0; i < d.data.length; i += 8192) s += String.fromCharCode.apply(null, d.data.subarray(i, i + 8192));
       return { width: d.width, height: d.height, rgba: btoa(s) };
     },
-    painted: () => lastPaint,
-    // Resolves at the next picture on the canvas, with its size.
+    painted: () => picture,
     // Resolves once the files given so far are on the drive, with the status.
     filesDone: () => fileQueue.then(() => statusLine.textContent),
+    // Resolves at the next picture on the canvas, with its size.
     nextPaint: () => new Promise((resolve) => paintWaiters.push(resolve)),
     memory: () => $('memory').textContent,
     screenText: () => Module.UTF8ToString(Module._zorivan_screen_text()),
@@ -540,16 +565,25 @@
     print: (text) => { $('output').textContent += text + '\n'; },
     printErr: (text) => console.warn(text),
     zorivanPage: programSide,
-    // How a picture goes into the canvas, from the program's own geometry
-    // (the window's sharp scaling): its place, the whole-number prescale of
-    // each axis, and whether the rest is linear filtering.
-    scaling(w, h, ax, ay, outW, outH) {
-      const at = Module._zorivan_scaling(w, h, ax, ay, outW, outH) >> 2;
-      const r = Module.HEAP32;
-      return { x: r[at], y: r[at + 1], width: r[at + 2], height: r[at + 3],
-        factorX: r[at + 4], factorY: r[at + 5], linear: r[at + 6] === 1 };
+    // The module ZorivanStart began to compile (index.html's first script),
+    // instantiated at once when it is compiled by now: the runtime then
+    // starts within the runtime's script, before the page's first layout
+    // and paint; else as soon as it is.
+    instantiateWasm(imports, receive) {
+      const instantiate = (module) => {
+        let instance;
+        try {
+          instance = new WebAssembly.Instance(module, imports);
+        } catch (err) {  // a browser that instantiates large modules only asynchronously
+          return WebAssembly.instantiate(module, imports).then((i) => receive(i, module));
+        }
+        receive(instance, module);
+      };
+      const failed = (err) => setStatus('The program could not be started: ' + (err.message || err), true);
+      if (ZorivanStart.module) instantiate(ZorivanStart.module);
+      else ZorivanStart.wasm.then(instantiate).catch(failed);
+      return {};
     },
     onRuntimeInitialized: begin,
   });
-  if (window.ZorivanWasm) window.Module.wasmBinary = fromBase64(window.ZorivanWasm);
 })();

@@ -118,6 +118,45 @@ const litCanvasPixels = (page) => page.eval(`(() => {
   return n;
 })()`);
 
+// The visible canvas against the picture at one pixel per adapter pixel
+// (framePixels) with each pixel made a `factor` x `factor` block: the first
+// differing pixel, or null; and the canvas's size on the page in device
+// pixels. (Compared in the page: a canvas's pixels are too many to fetch.)
+const canvasAgainstEnlarged = (page, factor) => page.eval(`(() => {
+  const c = document.getElementById('canvas');
+  const box = c.getBoundingClientRect();
+  const shown = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+  const f = zorivanPage.framePixels();
+  const picture = Uint8Array.from(atob(f.rgba), (ch) => ch.charCodeAt(0));
+  const size = [box.width * devicePixelRatio, box.height * devicePixelRatio];
+  if (c.width !== f.width * ${factor} || c.height !== f.height * ${factor}) {
+    return { size, difference: 'canvas ' + c.width + 'x' + c.height + ', picture ' + f.width + 'x' + f.height };
+  }
+  for (let y = 0; y < c.height; y++) {
+    for (let x = 0; x < c.width; x++) {
+      const a = (y * c.width + x) * 4, b = (Math.floor(y / ${factor}) * f.width + Math.floor(x / ${factor})) * 4;
+      for (let k = 0; k < 4; k++) {
+        if (shown.data[a + k] !== picture[b + k]) return { size, difference: 'pixel (' + x + ', ' + y + ') differs' };
+      }
+    }
+  }
+  return { size, difference: null };
+})()`);
+
+// Resizes the page so that its screen box is `width` x `height` CSS pixels
+// of `scale` device pixels each, and waits for the page to have drawn again.
+async function resizeScreen(page, width, height, scale = 1) {
+  for (let tries = 0; tries < 3; tries++) {
+    const [w, h] = await page.eval(`(() => { const b = document.getElementById('screen');
+      return [innerWidth - b.clientWidth, innerHeight - b.clientHeight]; })()`);
+    await page.send('Emulation.setDeviceMetricsOverride', { width: width + w, height: height + h, deviceScaleFactor: scale, mobile: false });
+    await page.eval('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
+    const box = await page.eval(`(() => { const b = document.getElementById('screen'); return [b.clientWidth, b.clientHeight]; })()`);
+    if (box[0] === width && box[1] === height) return;
+  }
+  assert.fail('the screen box did not take the size asked');
+}
+
 // Gives `paths` to the file input `inputId` and waits for its change event
 // (a browser reads a directory's names before it fires).
 async function setFiles(page, inputId, paths) {
@@ -177,6 +216,13 @@ test('?demo over http: F3 puts on the canvas the pixels of the headless snap; no
   assert.equal(await press(page, 'F3'), 'running');
   assert.equal(firstDifference(await framePixels(page), snap), null);
   assert.ok(await litCanvasPixels(page) > 10000, 'the picture is on the canvas');
+  // At a whole-number scale (the screen resized for 2x), the canvas on the
+  // page is the snap with every pixel a 2 x 2 block, placed 1:1 on the
+  // screen's pixels: at one device pixel a CSS pixel, and at two.
+  await resizeScreen(page, 1284, 964);
+  assert.deepEqual(await canvasAgainstEnlarged(page, 2), { size: [1280, 960], difference: null });
+  await resizeScreen(page, 642, 482, 2);
+  assert.deepEqual(await canvasAgainstEnlarged(page, 2), { size: [1280, 960], difference: null });
   const fetched = requests.filter((u) => !u.startsWith('data:') && !u.startsWith('blob:'))
     .map((u) => u.replace(origin, '').replace(/\?.*$/, '')).sort();
   assert.deepEqual(fetched, ['/demo.js', '/index.html', '/zorivan.js', '/zorivan.wasm']);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/adapter/adapter.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/headless/key_script.h"
 #include "platform/frontend/raster/key_rules.h"
@@ -29,6 +30,11 @@ struct WebOptions {
   // The keys= script, played after the start; null for none.
   std::shared_ptr<const KeyScript> script;
 };
+
+// The picture on the page's canvas: the last frame a web front end handed
+// the page (kept after its run ends, for Save PNG and a resized page);
+// width 0 before the first.
+const Frame& ShownFrame();
 
 // A front end over `inbox` (which must outlive it) drawing text with `font`;
 // dumps and colours of the script go to `out`.

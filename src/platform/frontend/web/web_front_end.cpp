@@ -5,8 +5,8 @@
 // for an input, a timeout or, when the program only polls, the next chance
 // to run; the page's key handlers fill the inbox meanwhile. Drawing: a
 // changed screen is drawn when the program waits, and while it only polls
-// (a movie) at most once a screen refresh; the page copies each picture to
-// its canvas at the browser's next refresh.
+// (a movie) at most once a screen refresh; the frame becomes ShownFrame()
+// and the page puts it on its canvas at once (zorivan_show scales it).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -24,8 +24,7 @@
 namespace {
 
 // The page's side (page.js sets Module.zorivanPage).
-EM_JS(void, zv_paint, (const std::uint8_t* rgba, int width, int height, int aspect_x, int aspect_y),
-      { Module.zorivanPage.paint(rgba, width, height, aspect_x, aspect_y); });
+EM_JS(void, zv_paint, (int width, int height), { Module.zorivanPage.paint(width, height); });
 EM_ASYNC_JS(void, zv_wait, (double timeout_ms, int for_key), {
   await new Promise(resolve => Module.zorivanPage.wait(timeout_ms, for_key != 0, resolve));
 });
@@ -55,6 +54,11 @@ void ToRgba(const Frame& frame, std::vector<std::uint8_t>& rgba) {
     rgba[i * 4 + 2] = frame.rgb[i * 3 + 2];
     rgba[i * 4 + 3] = 255;
   }
+}
+
+Frame& Shown() {
+  static Frame frame;
+  return frame;
 }
 
 class WebFrontEnd final : public FrontEnd {
@@ -170,9 +174,11 @@ class WebFrontEnd final : public FrontEnd {
     return wake_ms;
   }
 
-  Frame Render(const Machine& machine, bool cursor_on) const {
+  // The screen as a frame; the text screen is drawn into the spare frame's
+  // buffer (a blink or a key's answer needs no new one).
+  Frame Render(const Machine& machine, bool cursor_on) {
     if (machine.adapter.mode() != VideoMode::kText) return machine.adapter.Render();
-    Frame frame;
+    Frame frame = std::move(spare_);
     raster::DrawTextScreen(machine.screen, font_, cursor_on, frame);
     return frame;
   }
@@ -184,15 +190,19 @@ class WebFrontEnd final : public FrontEnd {
     dirty_ = false;
     last_draw_ms_ = machine.clock.now_ms;
     shown_cursor_on_ = cursor_on;
-    const Frame frame = Render(machine, cursor_on);
-    if (frame.width == shown_.width && frame.height == shown_.height &&
-        frame.aspect_x == shown_.aspect_x && frame.aspect_y == shown_.aspect_y &&
-        frame.rgb == shown_.rgb) {
+    Frame frame = Render(machine, cursor_on);
+    Frame& shown = Shown();
+    // The canvas keeps the last run's picture until this run's first.
+    if (painted_ && frame.width == shown.width && frame.height == shown.height &&
+        frame.aspect_x == shown.aspect_x && frame.aspect_y == shown.aspect_y &&
+        frame.rgb == shown.rgb) {
+      spare_ = std::move(frame);
       return;
     }
-    shown_ = frame;
-    ToRgba(frame, rgba_);
-    zv_paint(rgba_.data(), frame.width, frame.height, frame.aspect_x, frame.aspect_y);
+    painted_ = true;
+    std::swap(shown, frame);
+    spare_ = std::move(frame);
+    zv_paint(shown.width, shown.height);
   }
 
   void Output(const std::string& text) {
@@ -216,11 +226,13 @@ class WebFrontEnd final : public FrontEnd {
   std::uint64_t last_yield_ms_ = 0;
   bool dirty_ = true;
   bool shown_cursor_on_ = false;
-  Frame shown_;
-  std::vector<std::uint8_t> rgba_;
+  bool painted_ = false;
+  Frame spare_;  // a frame's buffer to draw the next text screen into
 };
 
 }  // namespace
+
+const Frame& ShownFrame() { return Shown(); }
 
 std::unique_ptr<FrontEnd> MakeWebFrontEnd(Inbox& inbox, const raster::PcFont& font,
                                           WebOptions options, std::ostream& out) {
