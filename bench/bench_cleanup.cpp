@@ -164,6 +164,8 @@ void BM_KorblaneAgainstFind(benchmark::State& state, const Shape& shape) {
     state.counters["fd_s"] = fd_seconds / iterations;
     state.counters["fd_ratio_to_find"] = timer.Ratio(kFd, kFind);
     state.counters["ratio_to_fd"] = timer.Ratio(kKorblane, kFd);
+    // KORBLANE as it runs by default, without the read-ahead.
+    state.counters["serial_ratio_to_fd"] = timer.Ratio(kSerial, kFd);
   }
   // One walk in process, for the CPU time of the walk's thread and of the
   // read-ahead's.
