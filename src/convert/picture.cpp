@@ -23,20 +23,6 @@ constexpr std::size_t kTypeWordBytes = 2;
 // 50000 bytes, a raw one up to its picture size.
 constexpr std::size_t kMostBytesRead = 65536;
 
-// Hercules entry by ports: configuration switch (graphics, page 1), then
-// mode control (graphics, screen on, page 1 shown).
-constexpr std::uint16_t kHerculesConfigPort = 0x3BF;
-constexpr std::uint16_t kHerculesModePort = 0x3B8;
-constexpr std::uint8_t kHerculesConfigFull = 0x03;
-constexpr std::uint8_t kHerculesGraphicsPage1 = 0x8A;
-// BIOS modes of the CGA 640 x 200, EGA 640 x 350 and VGA 640 x 480 pictures.
-constexpr std::uint8_t kBiosModeCga = 0x06;
-constexpr std::uint8_t kBiosModeEga = 0x10;
-constexpr std::uint8_t kBiosModeVga = 0x12;
-// Palette registers of clear and set pixels of EGA/VGA pictures.
-constexpr std::uint8_t kClearRegister = 0;
-constexpr std::uint8_t kSetRegister = 15;
-
 // environ.par: the screen type is at most 10 characters, as the viewer reads it.
 constexpr std::size_t kMaxScreenType = 10;
 // Bytes of environ.par read: the five lines that count, with room for
@@ -160,36 +146,8 @@ pc::VideoMode ModeOf(zorivan::AdapterKind kind) {
 }
 
 Rendered RenderPicture(const Picture& picture, const Machine& machine) {
-  pc::Adapter adapter;
-  Rendered rendered;
-  rendered.clear = {0, 0, 0};
-  rendered.set = {255, 255, 255};
-  std::uint16_t segment = pc::kSegmentA000;
-  switch (picture.kind) {
-    case zorivan::AdapterKind::kHercules:
-      adapter.OutPort(kHerculesConfigPort, kHerculesConfigFull);
-      adapter.OutPort(kHerculesModePort, kHerculesGraphicsPage1);
-      segment = pc::kSegmentB800;
-      break;
-    case zorivan::AdapterKind::kCga:
-      adapter.BiosSetMode(kBiosModeCga);
-      segment = pc::kSegmentB800;
-      break;
-    case zorivan::AdapterKind::kEga:
-    case zorivan::AdapterKind::kVga:
-      adapter.BiosSetMode(picture.kind == zorivan::AdapterKind::kEga ? kBiosModeEga
-                                                                     : kBiosModeVga);
-      adapter.BiosSetPaletteRegister(kClearRegister, machine.background);
-      adapter.BiosSetPaletteRegister(kSetRegister, machine.foreground);
-      rendered.clear = pc::Adapter::EgaColour(adapter.PaletteRegister(kClearRegister));
-      rendered.set = pc::Adapter::EgaColour(adapter.PaletteRegister(kSetRegister));
-      break;
-  }
-  std::span<std::uint8_t> video = adapter.Segment(segment);
-  const std::size_t count = std::min({picture.shown_bytes, picture.bytes.size(), video.size()});
-  std::copy_n(picture.bytes.begin(), count, video.begin());
-  rendered.frame = adapter.Render();
-  return rendered;
+  return integration::ShowPicture(picture.bytes, picture.shown_bytes, picture.kind,
+                                  machine.background, machine.foreground);
 }
 
 bool ReadEnvironPar(const std::string& directory, Machine& machine, std::string& error) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "integration/image/shown_picture.h"
 #include "picture/adapter_kind.h"
 #include "platform/adapter/adapter.h"
 
@@ -68,11 +69,7 @@ Picture DecodePicture(const PictureFile& file, zorivan::AdapterKind kind);
 
 // What the adapter shows after the loader put `picture` on a freshly
 // entered mode of `machine`, with the colours of clear and set pixels.
-struct Rendered {
-  pc::Frame frame;
-  std::array<std::uint8_t, 3> clear{};
-  std::array<std::uint8_t, 3> set{};
-};
+using Rendered = integration::ShownPicture;
 Rendered RenderPicture(const Picture& picture, const Machine& machine);
 
 // The adapter's mode for pictures of `kind`.

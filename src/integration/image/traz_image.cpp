@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "integration/image/shown_picture.h"
 #include "picture/adapter_kind.h"
 #include "picture/picture_format.h"
-#include "platform/adapter/adapter.h"
 
 namespace integration {
 
@@ -16,20 +16,6 @@ using zorivan::AdapterKind;
 constexpr std::size_t kTypeWordBytes = 2;
 constexpr std::size_t kWordModulo = 65536;
 
-// Hercules entry by ports: configuration switch (graphics, page 1), then mode
-// control (graphics, screen on, page 1 shown).
-constexpr std::uint16_t kHerculesConfigPort = 0x3BF;
-constexpr std::uint16_t kHerculesModePort = 0x3B8;
-constexpr std::uint8_t kHerculesConfigFull = 0x03;
-constexpr std::uint8_t kHerculesGraphicsPage1 = 0x8A;
-// BIOS modes of the CGA 640 x 200, EGA 640 x 350 and VGA 640 x 480 pictures.
-constexpr std::uint8_t kBiosModeCga = 0x06;
-constexpr std::uint8_t kBiosModeEga = 0x10;
-constexpr std::uint8_t kBiosModeVga = 0x12;
-// Palette registers of clear and set pixels of EGA/VGA pictures.
-constexpr std::uint8_t kClearRegister = 0;
-constexpr std::uint8_t kSetRegister = 15;
-
 std::optional<AdapterKind> KindOf(const std::string& type, const MachineConfig& machine) {
   if (type == "cga") return AdapterKind::kCga;
   if (type == "vga") return AdapterKind::kVga;
@@ -37,35 +23,6 @@ std::optional<AdapterKind> KindOf(const std::string& type, const MachineConfig& 
     return machine.screen_type == "hercules" ? AdapterKind::kHercules : AdapterKind::kEga;
   }
   return std::nullopt;
-}
-
-// What the adapter shows once the loader has put the first `shown_bytes` of
-// `picture` on a freshly entered mode of `kind`.
-pc::Frame Render(std::span<const std::uint8_t> picture, std::size_t shown_bytes,
-                 AdapterKind kind, const MachineConfig& machine) {
-  pc::Adapter adapter;
-  std::uint16_t segment = pc::kSegmentA000;
-  switch (kind) {
-    case AdapterKind::kHercules:
-      adapter.OutPort(kHerculesConfigPort, kHerculesConfigFull);
-      adapter.OutPort(kHerculesModePort, kHerculesGraphicsPage1);
-      segment = pc::kSegmentB800;
-      break;
-    case AdapterKind::kCga:
-      adapter.BiosSetMode(kBiosModeCga);
-      segment = pc::kSegmentB800;
-      break;
-    case AdapterKind::kEga:
-    case AdapterKind::kVga:
-      adapter.BiosSetMode(kind == AdapterKind::kEga ? kBiosModeEga : kBiosModeVga);
-      adapter.BiosSetPaletteRegister(kClearRegister, machine.background);
-      adapter.BiosSetPaletteRegister(kSetRegister, machine.foreground);
-      break;
-  }
-  std::span<std::uint8_t> video = adapter.Segment(segment);
-  const std::size_t count = std::min({shown_bytes, picture.size(), video.size()});
-  std::copy_n(picture.begin(), count, video.begin());
-  return adapter.Render();
 }
 
 }  // namespace
@@ -118,7 +75,8 @@ bool DecodeTrazImage(std::span<const std::uint8_t> bytes, TrazForm form,
   }
   // A vga file says by its TypeWord how many of its bytes are picture.
   const std::size_t shown_bytes = *kind == AdapterKind::kVga ? type_word : size;
-  pc::Frame frame = Render(picture, shown_bytes, *kind, machine);
+  pc::Frame frame =
+      ShowPicture(picture, shown_bytes, *kind, machine.background, machine.foreground).frame;
   image.width = frame.width;
   image.height = frame.height;
   image.rgb = std::move(frame.rgb);
