@@ -97,15 +97,9 @@ focused() {
 # (its focus rules), and a key that reached no window is pressed again, at
 # most three times; this test is about the ending, not about focus.
 press() {
-  local window=$1 done=$2 key=$3 how=$4 try i
+  local window=$1 done=$2 key=$3 how=$4 try
   for try in 1 2 3; do
-    i=0
-    until focused "$window"; do
-      i=$((i + 1))
-      [ $i -gt 100 ] && break
-      sleep 0.05
-    done
-    if [ "$how" = typed ] && [ $i -gt 100 ]; then
+    if ! limit=100 wait_until focused "$window" && [ "$how" = typed ]; then
       # The window manager keeps the keyboard from the window: the key goes
       # to the window itself instead.
       how=sent
@@ -114,12 +108,7 @@ press() {
       [ "$key" = alt+F4 ] && key=q
     fi
     if [ "$how" = typed ]; then xdotool key "$key"; else xdotool key --window "$window" "$key"; fi
-    i=0
-    until eval "$done"; do
-      i=$((i + 1))
-      [ $i -gt 100 ] && break
-      sleep 0.05
-    done
+    limit=100 wait_until eval "$done"
     eval "$done" && return 0
     [ "$how" = typed ] && [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ] && return 1  # it had the key
     xdotool search --onlyvisible --pid "$pid" 2> /dev/null | grep -qx "$window" || return 1  # closing
