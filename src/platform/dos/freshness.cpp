@@ -46,10 +46,6 @@ std::int64_t SettledAt(const DirectoryStamp& stamp) {
   return Nanoseconds(stamp.changed) + settle_ns;
 }
 
-bool SettledBefore(const DirectoryStamp& stamp, const timespec& moment) {
-  return SettledAt(stamp) < Nanoseconds(moment);
-}
-
 timespec CoarseNow() {
   timespec now{};
   // Some hosts (WebAssembly's C library) name the coarse clock but refuse it
@@ -130,7 +126,7 @@ void Freshness::ChangedByUs(const DirectoryStamp& stamp) {
 }
 
 void Freshness::Judge(const DirectoryStamp& stamp, const timespec& read_at) {
-  Become(SettledBefore(stamp, read_at) ? State::kTrusted : State::kUnsettled, stamp, 0);
+  Become(SettledAt(stamp) < Nanoseconds(read_at) ? State::kTrusted : State::kUnsettled, stamp, 0);
 }
 
 void Freshness::Become(State state, const DirectoryStamp& stamp, std::int64_t until_ns) {

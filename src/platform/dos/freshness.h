@@ -39,10 +39,6 @@ DirectoryStamp StampOf(const struct stat& st);
 // granularity: whole seconds where it keeps seconds, tens of milliseconds
 // where it keeps milliseconds.
 std::int64_t SettledAt(const DirectoryStamp& stamp);
-// Whether a change carrying `stamp` had settled by `moment` (the coarse
-// clock): a listing read from then on stands for the directory as long as
-// its stamp stays the same.
-bool SettledBefore(const DirectoryStamp& stamp, const timespec& moment);
 
 // The coarse real-time clock the kernel stamps changes with.
 timespec CoarseNow();
@@ -99,6 +95,9 @@ class Freshness {
 
   // The stamp the listing stands for, or nullptr while it has none.
   const DirectoryStamp* stamp() const { return state_ == State::kUnstamped ? nullptr : &stamp_; }
+  // Whether a use with the same stamp may take the listing as it is: its
+  // stamp had settled before the read.
+  bool trusted() const { return state_ == State::kTrusted; }
 
  private:
   enum class State {

@@ -124,6 +124,7 @@ class Listing {
   const std::string& host_dir() const { return node_->host_path(); }  // where it was read
   bool held() const { return holds_.count > 0; }                      // a search holds it
   bool has_links() const { return has_links_; }                       // some entry is a link
+  bool trusted() const { return freshness_.trusted(); }  // see Freshness::trusted
   std::size_t size() const { return entries_.size(); }                // number of entries
   const HostEntry& entry(std::size_t index) const { return entries_[index]; }  // one entry
   // The host name of entry `index`; the view ends before a zero byte, so

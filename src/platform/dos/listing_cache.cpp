@@ -48,10 +48,11 @@ std::shared_ptr<Listing> ListingCache::Get(const DirRef& node, int& error_number
   return listing;
 }
 
-void ListingCache::Prepared(const DirRef& node, std::shared_ptr<Listing> listing, bool settled) {
+void ListingCache::Prepared(const DirRef& node, std::shared_ptr<Listing> listing) {
   if (Recent::Slot* old = Find(*node)) recent_.Drop(*old);
+  const bool trusted = listing->trusted();
   recent_.Add(Cached{std::move(listing)}, node->path_hash());
-  prepared_ = settled ? node : nullptr;
+  prepared_ = trusted ? node : nullptr;
 }
 
 std::shared_ptr<Listing> ListingCache::Peek(const DirRef& node) {

@@ -32,9 +32,10 @@ class ListingCache {
   // Forgets the listing of `node`'s directory.
   void Invalidate(const DirNode& node);
   // Keeps `listing` (read ahead, just checked against `node`'s directory) as
-  // if the next Get of `node` had read it: when `settled`, that Get takes no
-  // status; otherwise the listing is judged on use as any cached one.
-  void Prepared(const DirRef& node, std::shared_ptr<Listing> listing, bool settled);
+  // if the next Get of `node` had read it: when the listing is trusted, that
+  // Get takes no status; otherwise it is judged on use as any cached one (a
+  // change in the read's own tick could carry the same stamp).
+  void Prepared(const DirRef& node, std::shared_ptr<Listing> listing);
 
  private:
   // What the cache keeps of a listing.

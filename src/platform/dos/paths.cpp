@@ -127,10 +127,7 @@ void Dos::Impl::TakeReadAhead(const DirRef& parent, const DirRef& child) {
   const dosfs::DirectoryStamp stamp = dosfs::StampOf(now);
   child->Adopt(std::move(ahead->fd));
   ahead->listing->Attach(child, stamp, ahead->read_at);
-  // Used unconfirmed only when the directory's last change had settled
-  // before the read began: a change in the read's own tick could carry the
-  // same stamp, and such a listing is confirmed on use as any other.
-  listings.Prepared(child, std::move(ahead->listing), dosfs::SettledBefore(stamp, ahead->read_at));
+  listings.Prepared(child, std::move(ahead->listing));
 }
 
 int Dos::Impl::Locate(std::string_view path, Walk walk, Place& place) {
