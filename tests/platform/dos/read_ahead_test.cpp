@@ -1,8 +1,10 @@
 // Directories read ahead of a walk on a second thread: what every call
 // returns is what it returns without, stale reads are dropped, and the
 // descriptors held stay bounded.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/freshness.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/listing_cache.h"
+#include "platform/dos/nodes.h"
 #include "temp_tree.h"
 
 namespace pc::testing {
@@ -184,6 +190,38 @@ TEST(ReadAheadFromEnvironment, ZeroOrNothingOffAnythingButOneRefused) {
   } else {
     unsetenv("PC_READAHEAD");
   }
+}
+
+// A listing handed over from the read-ahead is used unconfirmed only when the
+// directory's last change had settled before the read: one read in the tick
+// of a change carries the stamp a second change in that tick leaves, and is
+// confirmed on its first use. Here the directory is changed after the read
+// and the listing given its stamp now, as a change in the same tick leaves it.
+TEST(ReadAheadHandOver, ListingReadBeforeItsStampSettled_ConfirmedOnFirstUse) {
+  TempDir tree;
+  tree.File("d/a.pic");
+  const auto root =
+      dosfs::DirNode::Root(tree.root().string(), std::make_shared<dosfs::DescriptorBudget>());
+  const auto d = dosfs::DirNode::Child(root, "d");
+  dosfs::UniqueFd fd(open((tree / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(fd.valid());
+  const timespec read_at = dosfs::CoarseNow();
+  int error_number = 0;
+  std::shared_ptr<dosfs::Listing> ahead = dosfs::Listing::ReadAhead(fd.get(), error_number);
+  ASSERT_TRUE(ahead);
+  tree.File("d/b.pic");
+  struct stat now {};
+  ASSERT_EQ(fstat(fd.get(), &now), 0);
+  d->Adopt(std::move(fd));
+  ahead->Attach(d, dosfs::StampOf(now), read_at);
+  ASSERT_FALSE(ahead->trusted());
+
+  dosfs::ListingCache cache;
+  cache.Prepared(d, ahead);
+  const std::shared_ptr<dosfs::Listing> used = cache.Get(d, error_number);
+  ASSERT_TRUE(used);
+  EXPECT_TRUE(used->FindHostName("b.pic").has_value());
+  EXPECT_TRUE(used->FindHostName("a.pic").has_value());
 }
 
 }  // namespace
