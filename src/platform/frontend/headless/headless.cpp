@@ -126,21 +126,28 @@ class HeadlessFrontEnd final : public FrontEnd {
     machine.keyboard.PressCtrlBreak();
   }
 
+  // Flushes what the steps wrote, and only then: most presses follow no
+  // output step, and a flush costs a call into the C library each time
+  // (through JavaScript, in WebAssembly).
   void RunOutputsBefore(Machine& machine, std::size_t end) {
+    bool wrote = false;
     for (; next_ < end; ++next_) {
       const ScriptStep& step = script_->steps[next_];
       switch (step.kind) {
         case ScriptStep::Kind::kDump:
           out_ << DumpText(machine);
+          wrote = true;
           break;
         case ScriptStep::Kind::kColours:
           out_ << ColoursText(machine);
+          wrote = true;
           break;
         case ScriptStep::Kind::kSnap: {
           std::string error = "this build writes no PNG files";
           if (!options_.write_frame ||
               !options_.write_frame(machine.adapter.Render(), step.file, error)) {
             out_ << "-- snap " << step.file << ": " << error << "\n";
+            wrote = true;
           }
           break;
         }
@@ -148,7 +155,7 @@ class HeadlessFrontEnd final : public FrontEnd {
           break;
       }
     }
-    out_.flush();
+    if (wrote) out_.flush();
   }
 
   std::shared_ptr<const KeyScript> script_;
