@@ -48,10 +48,14 @@ std::int64_t SettledAt(const DirectoryStamp& stamp) {
 
 timespec CoarseNow() {
   timespec now{};
-  // Some hosts (WebAssembly's C library) name the coarse clock but refuse it
-  // at run time; the precise clock is never earlier, which is all a
-  // settle test needs.
+#ifdef __EMSCRIPTEN__
+  // WebAssembly's C library names the coarse clock but refuses it at run
+  // time, and each question is a call out to JavaScript: the precise clock
+  // at once. It is never earlier, which is all a settle test needs.
+  clock_gettime(CLOCK_REALTIME, &now);
+#else
   if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) clock_gettime(CLOCK_REALTIME, &now);
+#endif
   return now;
 }
 
