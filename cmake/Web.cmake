@@ -14,6 +14,13 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
 # LINK_DEPENDS.
 set(PC_WEB_JS_LIBRARY ${PROJECT_SOURCE_DIR}/src/web/syscalls.js)
 add_link_options(--js-library ${PC_WEB_JS_LIBRARY})
+# The optimiser inlines every function with one caller, however large: the
+# command loop and everything below it became one function that runs for the
+# whole session. A WebAssembly engine compiles a hot function with its
+# optimising tier only for its later calls, so it spent tens of milliseconds
+# of processor time on bodies that were never called again. Functions with
+# one caller are inlined up to a modest size instead.
+add_link_options("-sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=1000")
 # Size matters more than the last per cent of speed on a page, and -O2 keeps
 # the build time of the whole tree within reason on a shared machine.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
