@@ -142,7 +142,15 @@ mergeInto(LibraryManager.library, {
   __syscall_openat: function (dirfd, path, flags, varargs) {
     try {
       SYSCALLS.varargs = varargs;
-      var at = SYSCALLS.calculateAt(dirfd, SYSCALLS.getStr(path));
+      var name = SYSCALLS.getStr(path);
+      var dir = dirfd === {{{ cDefine('AT_FDCWD') }}} ? null : FS.getStream(dirfd);
+      // A single name in a directory opened before (each open of the DOS
+      // layer) is joined to the directory's path as it is: the host resolves
+      // it as it would the normalised path, which costs more to build than
+      // the open itself.
+      var at = dir && dir.path && name && name.indexOf('/') < 0 && name !== '.' && name !== '..'
+               ? (dir.path.endsWith('/') ? dir.path : dir.path + '/') + name
+               : SYSCALLS.calculateAt(dirfd, name);
       var mode = varargs ? SYSCALLS.get() : 0;
       var nodeFlags = zvNodeFlags[flags];
       if (nodeFlags === undefined) nodeFlags = zvNodeFlags[flags] = NODEFS.flagsForNode(flags);

@@ -55,4 +55,8 @@ if(PC_NATIVE_ZORIVAN)
     ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.mjs)
   set_tests_properties(web_page PROPERTIES TIMEOUT 900 RUN_SERIAL ON ENVIRONMENT
     "PC_WEB_DIR=${PC_WEB_DIR};PC_NATIVE_ZORIVAN=${PC_NATIVE_ZORIVAN};PC_SOURCE_DIR=${PROJECT_SOURCE_DIR};PC_TEST_OUT=${page_test_out}")
+  # zorivan itself in Node on the host's files against the native program.
+  add_test(NAME node_program COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/web/node_program_test.mjs)
+  set_tests_properties(node_program PROPERTIES TIMEOUT 300 LABELS node ENVIRONMENT
+    "PC_NODE_ZORIVAN=$<TARGET_FILE:zorivan>;PC_NATIVE_ZORIVAN=${PC_NATIVE_ZORIVAN};PC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endif()
