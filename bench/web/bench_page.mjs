@@ -112,46 +112,64 @@ function script(rounds) {
   return 'Alt-F1 "vga.cmp" Enter F1 Esc D "*.cmp" Enter\n'.repeat(rounds) + 'q\n';
 }
 
-// Processor time (user + system, from /usr/bin/time), which a loaded
-// machine disturbs far less than the time on the clock: the median of 5 runs.
+// Each run's time on the clock and its processor time (user + system, the
+// program's and every thread's: for Node also its compiler's and collector's
+// threads), the median of 9 runs of each. The clock is what a person waits
+// for; processor time is what a loaded machine disturbs less.
+//
+// Node reads every certificate named in NODE_EXTRA_CA_CERTS when it starts,
+// before any script runs: where the environment names the system's bundle
+// (a build machine's proxy, say), that is 35 ms of a 25 ms start. The
+// program opens no connection, so its runs go without it.
+const RUNS = 9;
 function timeRun(command, args, dir, keys) {
-  const times = [];
+  const walls = [], cpus = [];
   let out = '';
-  const report = join(dir, 'time.txt');
-  for (let i = 0; i < 5; i++) {
-    const r = spawnSync('/usr/bin/time', ['-o', report, '-f', '%U %S', command, ...args], {
-      cwd: dir, encoding: 'utf8', maxBuffer: 1 << 28,
-      env: { ...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_DRIVES: 'C=' + dir },
-    });
+  const env = { ...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_DRIVES: 'C=' + dir };
+  delete env.NODE_EXTRA_CA_CERTS;
+  const base = join(dir, '..', 'run');
+  for (let i = 0; i < RUNS; i++) {
+    // bash's `times` gives the children's processor time to the millisecond.
+    const started = performance.now();
+    const r = spawnSync('bash', ['-c', '"$@" > "$0.out"; s=$?; times > "$0.times"; exit $s', base, command, ...args],
+      { cwd: dir, encoding: 'utf8', env });
+    walls.push(performance.now() - started);
     if (r.status !== 0) throw new Error(command + ' failed: ' + r.stderr);
-    const [user, system] = readFileSync(report, 'utf8').trim().split(/\s+/).map(Number);
-    times.push((user + system) * 1000);
-    out = r.stdout;
+    const children = readFileSync(base + '.times', 'utf8').trim().split('\n')[1];
+    const [user, system] = children.split(/\s+/).map((t) => {
+      const [, m, sec] = t.match(/^(\d+)m([\d.]+)s$/);
+      return (Number(m) * 60 + Number(sec)) * 1000;
+    });
+    cpus.push(user + system);
+    out = readFileSync(base + '.out', 'utf8');
   }
-  return { time: median(times), out };
+  return { wall: median(walls), cpu: median(cpus), out };
 }
 
 function keyScript() {
-  const dir = mkdtempSync(join(tmpdir(), 'zorivan-bench-'));
+  const top = mkdtempSync(join(tmpdir(), 'zorivan-bench-'));
   try {
+    const dir = join(top, 'c');
     cpSync(SAMPLES, dir, { recursive: true });
-    const keys = join(dir, 'keys.txt');
+    const keys = join(top, 'keys.txt');
+    const node = [process.execPath, ['--no-experimental-fetch', NODE_JS, '.']];
     writeFileSync(keys, script(ROUNDS));
     const native = timeRun(NATIVE, ['.'], dir, keys);
-    const wasm = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
+    const wasm = timeRun(...node, dir, keys);
     // The fixed cost of each: start, read the configuration, quit.
     writeFileSync(keys, 'q\n');
     const nativeStart = timeRun(NATIVE, ['.'], dir, keys);
-    const wasmStart = timeRun(process.execPath, ['--no-experimental-fetch', NODE_JS, '.'], dir, keys);
+    const wasmStart = timeRun(...node, dir, keys);
     const same = native.out === wasm.out;
-    console.log(`${ROUNDS}-round key script (load, show, directory), processor time: native ${ms(native.time)}, ` +
-      `Node under WebAssembly ${ms(wasm.time)}: ${(wasm.time / native.time).toFixed(2)}x` +
-      (same ? ' (same output)' : ' (OUTPUT DIFFERS)'));
-    const nativeRounds = native.time - nativeStart.time, wasmRounds = wasm.time - wasmStart.time;
-    console.log(`  start and quit alone: native ${ms(nativeStart.time)}, Node ${ms(wasmStart.time)}; ` +
-      `the rounds alone: ${(wasmRounds / Math.max(nativeRounds, 1)).toFixed(2)}x`);
+    const ratio = (a, b) => (a / Math.max(b, 1)).toFixed(2) + 'x';
+    console.log(`${ROUNDS}-round key script (load, show, directory)` + (same ? ' (same output)' : ' (OUTPUT DIFFERS)') + ':');
+    for (const [what, key] of [['time on the clock', 'wall'], ['processor time', 'cpu']]) {
+      console.log(`  ${what}: native ${ms(native[key])}, Node under WebAssembly ${ms(wasm[key])}: ` +
+        `${ratio(wasm[key], native[key])}; start and quit alone ${ms(nativeStart[key])} and ` +
+        `${ms(wasmStart[key])}; the rounds alone ${ratio(wasm[key] - wasmStart[key], native[key] - nativeStart[key])}`);
+    }
   } finally {
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(top, { recursive: true, force: true });
   }
 }
 
