@@ -153,7 +153,15 @@ mergeInto(LibraryManager.library, {
                : SYSCALLS.calculateAt(dirfd, name);
       var mode = varargs ? SYSCALLS.get() : 0;
       var nodeFlags = zvNodeFlags[flags];
-      if (nodeFlags === undefined) nodeFlags = zvNodeFlags[flags] = NODEFS.flagsForNode(flags);
+      if (nodeFlags === undefined) {
+        // Emscripten's conversion leaves O_NONBLOCK out, and opening a FIFO
+        // for reading then waits for a writer: the DOS layer opens without
+        // blocking so that a FIFO named like a picture is refused, not waited
+        // on.
+        nodeFlags = NODEFS.flagsForNode(flags);
+        if (flags & {{{ cDefine('O_NONBLOCK') }}}) nodeFlags |= fs.constants.O_NONBLOCK;
+        zvNodeFlags[flags] = nodeFlags;
+      }
       // Emscripten cuts each component of the path to 255 bytes.
       var host = at.length <= 255 ? at
                  : at.split('/').map(function (s) { return s.substr(0, 255); }).join('/');

@@ -3,7 +3,8 @@
 // samples, the same text. Node's own file calls stand in for the C library's
 // here (src/web/syscalls.js), so this covers them: opening by a name in a
 // drive's directory and in a directory below it, a name that is not there,
-// a listing with a mask, and a drive named with and without a trailing slash.
+// a FIFO named like a picture (refused, not waited on), a listing with a
+// mask, and a drive named with and without a trailing slash.
 //
 //   node node_program_test.mjs    (PC_NODE_ZORIVAN, PC_NATIVE_ZORIVAN,
 //                                  PC_SOURCE_DIR in the environment)
@@ -23,6 +24,7 @@ const SCRIPT = [
   'Alt-F2 "hercules\\herc.cmp" Enter dump',
   'Alt-F3 "nothere.cmp" Enter dump',
   'D "movie\\*.cmp" Enter dump',
+  'Alt-F5 "pipe.cmp" Enter dump',
   'q',
 ].join('\n') + '\n';
 
@@ -30,7 +32,7 @@ function run(command, args, dir, drive) {
   const keys = join(dir, '..', 'keys.txt');
   writeFileSync(keys, SCRIPT);
   const r = spawnSync(command, [...args, '.'], {
-    cwd: dir, encoding: 'utf8', timeout: 120_000,
+    cwd: dir, encoding: 'utf8', timeout: 60_000,
     env: { ...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_DRIVES: 'C=' + drive },
   });
   assert.equal(r.status, 0, `${command}: ${r.stderr}`);
@@ -43,10 +45,12 @@ for (const trailing of ['', '/']) {
     try {
       const dir = join(top, 'c');
       cpSync(SAMPLES, dir, { recursive: true });
+      assert.equal(spawnSync('mkfifo', [join(dir, 'pipe.cmp')]).status, 0);
       const native = run(NATIVE, [], dir, dir + trailing);
       const wasm = run(process.execPath, ['--no-experimental-fetch', NODE_ZORIVAN], dir, dir + trailing);
       // The loads and the listing did what they should.
-      for (const shown of ['-- mode=vga', 'C:\\hercules\\HERC.CMP', 'No files found', 'FRAME12.CMP']) {
+      for (const shown of ['-- mode=vga', 'C:\\hercules\\HERC.CMP', 'No files found', 'FRAME12.CMP',
+        'Error number   5 opening C:\\PIPE.CMP']) {
         assert.ok(native.includes(shown), `${shown} in:\n${native}`);
       }
       assert.equal(wasm, native);
