@@ -38,6 +38,8 @@ export class Browser {
     this.nextId = 1;
     this.pending = new Map();
     this.listeners = [];
+    this.waiting = new Set();  // the rejects of event() promises
+    this.closed = null;
   }
 
   connect() {
@@ -53,10 +55,21 @@ export class Browser {
         for (const l of [...this.listeners]) l(msg);
       }
     };
+    // A closed connection fails every command and event still awaited,
+    // rather than leaving them to hang (a reply of more than about 4 MiB has
+    // closed it: compare large results inside the page).
+    this.ws.onclose = (e) => {
+      this.closed = new Error(`DevTools connection closed (code ${e.code}${e.reason ? ', ' + e.reason : ''})`);
+      for (const { reject } of this.pending.values()) reject(this.closed);
+      this.pending.clear();
+      for (const reject of this.waiting) reject(this.closed);
+      this.waiting.clear();
+    };
     return new Promise((resolve, reject) => { this.ws.onopen = resolve; this.ws.onerror = reject; });
   }
 
   send(method, params = {}, sessionId) {
+    if (this.closed) return Promise.reject(this.closed);
     const id = this.nextId++;
     const msg = { id, method, params };
     if (sessionId) msg.sessionId = sessionId;
@@ -66,14 +79,17 @@ export class Browser {
 
   // The next event `method` (of `sessionId` when given) that `match` accepts.
   event(method, sessionId, match = () => true) {
-    return new Promise((resolve) => {
+    if (this.closed) return Promise.reject(this.closed);
+    return new Promise((resolve, reject) => {
       const l = (msg) => {
         if (msg.method === method && (!sessionId || msg.sessionId === sessionId) && match(msg.params)) {
           this.listeners.splice(this.listeners.indexOf(l), 1);
+          this.waiting.delete(reject);
           resolve(msg.params);
         }
       };
       this.listeners.push(l);
+      this.waiting.add(reject);
     });
   }
 
