@@ -112,38 +112,41 @@ function script(rounds) {
   return 'Alt-F1 "vga.cmp" Enter F1 Esc D "*.cmp" Enter\n'.repeat(rounds) + 'q\n';
 }
 
-// Each run's time on the clock and its processor time (user + system, the
-// program's and every thread's: for Node also its compiler's and collector's
-// threads), the median of 9 runs of each. The clock is what a person waits
-// for; processor time is what a loaded machine disturbs less.
+// Each program's time on the clock and its processor time (user + system,
+// the program's and every thread's: for Node also its compiler's and
+// collector's threads), the median of 9 runs of each, the programs taking
+// turns so that a change in the machine's load falls on both. The clock is
+// what a person waits for; processor time is what a loaded machine disturbs
+// less.
 //
 // Node reads every certificate named in NODE_EXTRA_CA_CERTS when it starts,
 // before any script runs: where the environment names the system's bundle
 // (a build machine's proxy, say), that is 35 ms of a 25 ms start. The
 // program opens no connection, so its runs go without it.
 const RUNS = 9;
-function timeRun(command, args, dir, keys) {
-  const walls = [], cpus = [];
-  let out = '';
+function timeRuns(programs, dir, keys) {
   const env = { ...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_DRIVES: 'C=' + dir };
   delete env.NODE_EXTRA_CA_CERTS;
   const base = join(dir, '..', 'run');
+  const runs = programs.map(() => ({ walls: [], cpus: [], out: '' }));
   for (let i = 0; i < RUNS; i++) {
-    // bash's `times` gives the children's processor time to the millisecond.
-    const started = performance.now();
-    const r = spawnSync('bash', ['-c', '"$@" > "$0.out"; s=$?; times > "$0.times"; exit $s', base, command, ...args],
-      { cwd: dir, encoding: 'utf8', env });
-    walls.push(performance.now() - started);
-    if (r.status !== 0) throw new Error(command + ' failed: ' + r.stderr);
-    const children = readFileSync(base + '.times', 'utf8').trim().split('\n')[1];
-    const [user, system] = children.split(/\s+/).map((t) => {
-      const [, m, sec] = t.match(/^(\d+)m([\d.]+)s$/);
-      return (Number(m) * 60 + Number(sec)) * 1000;
+    programs.forEach(([command, args], k) => {
+      // bash's `times` gives the children's processor time to the millisecond.
+      const started = performance.now();
+      const r = spawnSync('bash', ['-c', '"$@" > "$0.out"; s=$?; times > "$0.times"; exit $s', base, command, ...args],
+        { cwd: dir, encoding: 'utf8', env });
+      runs[k].walls.push(performance.now() - started);
+      if (r.status !== 0) throw new Error(command + ' failed: ' + r.stderr);
+      const children = readFileSync(base + '.times', 'utf8').trim().split('\n')[1];
+      const [user, system] = children.split(/\s+/).map((t) => {
+        const [, m, sec] = t.match(/^(\d+)m([\d.]+)s$/);
+        return (Number(m) * 60 + Number(sec)) * 1000;
+      });
+      runs[k].cpus.push(user + system);
+      runs[k].out = readFileSync(base + '.out', 'utf8');
     });
-    cpus.push(user + system);
-    out = readFileSync(base + '.out', 'utf8');
   }
-  return { wall: median(walls), cpu: median(cpus), out };
+  return runs.map((r) => ({ wall: median(r.walls), cpu: median(r.cpus), out: r.out }));
 }
 
 function keyScript() {
@@ -152,14 +155,12 @@ function keyScript() {
     const dir = join(top, 'c');
     cpSync(SAMPLES, dir, { recursive: true });
     const keys = join(top, 'keys.txt');
-    const node = [process.execPath, ['--no-experimental-fetch', NODE_JS, '.']];
+    const programs = [[NATIVE, ['.']], [process.execPath, ['--no-experimental-fetch', NODE_JS, '.']]];
     writeFileSync(keys, script(ROUNDS));
-    const native = timeRun(NATIVE, ['.'], dir, keys);
-    const wasm = timeRun(...node, dir, keys);
+    const [native, wasm] = timeRuns(programs, dir, keys);
     // The fixed cost of each: start, read the configuration, quit.
     writeFileSync(keys, 'q\n');
-    const nativeStart = timeRun(NATIVE, ['.'], dir, keys);
-    const wasmStart = timeRun(...node, dir, keys);
+    const [nativeStart, wasmStart] = timeRuns(programs, dir, keys);
     const same = native.out === wasm.out;
     const ratio = (a, b) => (a / Math.max(b, 1)).toFixed(2) + 'x';
     console.log(`${ROUNDS}-round key script (load, show, directory)` + (same ? ' (same output)' : ' (OUTPUT DIFFERS)') + ':');
