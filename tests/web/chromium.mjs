@@ -80,7 +80,7 @@ export class Browser {
   // The next event `method` (of `sessionId` when given) that `match` accepts.
   event(method, sessionId, match = () => true) {
     if (this.closed) return Promise.reject(this.closed);
-    return new Promise((resolve, reject) => {
+    const awaited = new Promise((resolve, reject) => {
       const l = (msg) => {
         if (msg.method === method && (!sessionId || msg.sessionId === sessionId) && match(msg.params)) {
           this.listeners.splice(this.listeners.indexOf(l), 1);
@@ -91,6 +91,10 @@ export class Browser {
       this.listeners.push(l);
       this.waiting.add(reject);
     });
+    // One left behind (goto's load event after a failed navigation) fails
+    // whoever still awaits it when the connection closes, not the process.
+    awaited.catch(() => {});
+    return awaited;
   }
 
   async newPage() {
